@@ -1,0 +1,33 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "effect/qtlumivane.h"
+#include "platform/platform.h"
+
+class QTimer;
+
+// The live preview drawn inside a foreign host window. It closes itself when
+// the host goes away or a system command reaches it.
+class Lumivane2F : public QtLumivane
+{
+    Q_OBJECT
+
+public:
+    explicit Lumivane2F(const Platform::WindowHandle &_hHost, QWidget *parent = nullptr);
+    ~Lumivane2F() override;
+
+    // False when the host could not be made the preview's parent.
+    bool isEmbedded() const { return _bEmbedded; }
+
+protected:
+    bool nativeEvent(const QByteArray &eventType, void *message, long *result) override;
+
+private slots:
+    void slotHostCheck();
+
+private:
+    // Kept so a host killed without telling its children is still noticed.
+    Platform::WindowHandle _hHost;
+    bool _bEmbedded = false;
+    QTimer *_pHostCheck;
+};

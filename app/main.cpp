@@ -1,0 +1,96 @@
+// SPDX-License-Identifier: MIT
+// Start-up: the screen-saver switches choose one of three modes.
+//   /s            full screen on every screen
+//   /p <handle>   live preview inside the host window <handle>
+//   anything else the settings dialog
+#include "dialog/lumivane3f.h"
+#include "lumivane1f.h"
+#include "lumivane2f.h"
+#include "platform/platform.h"
+
+#include <QApplication>
+#include <QScreen>
+#include <QStringList>
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#ifdef LUMIVANE_STATIC_QT
+#include <QtPlugin>
+Q_IMPORT_PLUGIN(QWindowsIntegrationPlugin)
+Q_IMPORT_PLUGIN(QWindowsVistaStylePlugin)
+#endif
+
+namespace {
+
+const int kUsageError = 2;
+
+int runSaver()
+{
+    std::vector<std::unique_ptr<Lumivane1F>> windows;
+    const auto screens = QGuiApplication::screens();
+    for (int i = 0; i < screens.size(); ++i)
+        windows.push_back(std::make_unique<Lumivane1F>());
+    for (int i = 0; i < screens.size(); ++i) {
+        windows[i]->setGeometry(screens[i]->geometry());
+        windows[i]->showFullScreen();
+    }
+    const int result = QApplication::exec();
+    // The last screen's window goes first.
+    while (!windows.empty())
+        windows.pop_back();
+    return result;
+}
+
+int previewError(const char *message, const QString &argument)
+{
+    std::fprintf(stderr, "Lumivane: %s: \"%s\"\n", message, argument.toLocal8Bit().constData());
+    return kUsageError;
+}
+
+int runPreview(const QStringList &arguments)
+{
+    if (arguments.size() < 3) {
+        std::fprintf(stderr, "Lumivane: /p needs the host window's handle as a decimal number\n");
+        return kUsageError;
+    }
+    const QString &text = arguments.at(2);
+    bool ok = false;
+    const int number = text.toInt(&ok, 10);
+    if (!ok || number == 0)
+        return previewError("the preview handle is not a window number", text);
+    const Platform::WindowHandle host = Platform::hostFromNumber(number);
+    if (!Platform::windowExists(host))
+        return previewError("no window has the preview handle", text);
+
+    Lumivane2F preview(host);
+    if (!preview.isEmbedded())
+        return previewError("the preview cannot be placed in the window", text);
+    preview.show();
+    return QApplication::exec();
+}
+
+int runSettings()
+{
+    Lumivane3F dialog;
+    dialog.show();
+    return QApplication::exec();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Lumivane Qt"));
+    const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.size() <= 1)
+        return runSettings();
+    const QString mode = arguments.at(1).toLower();
+    if (mode == QLatin1String("/s"))
+        return runSaver();
+    if (mode == QLatin1String("/p"))
+        return runPreview(arguments);
+    return runSettings();
+}

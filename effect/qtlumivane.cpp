@@ -1,0 +1,334 @@
+// SPDX-License-Identifier: MIT
+#include "qtlumivane.h"
+
+#include "platform/platform.h"
+#include "wavefield.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+#include <QSettings>
+#include <QThread>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <algorithm>
+#include <climits>
+
+namespace {
+
+// The frame time of the next tick, shared by every effect widget.
+int s_iFrameCounter = 0;
+
+const char *const kSettingsName = "/Lumivane.ini";
+
+} // namespace
+
+QtLumivane::QtLumivaneRunnable::QtLumivaneRunnable(QtLumivane *owner)
+    : _pOwner(owner)
+{
+    setAutoDelete(false);
+}
+
+void QtLumivane::QtLumivaneRunnable::run()
+{
+    _pOwner->renderRows(_iTime, _iStart, _iEnd);
+}
+
+QtLumivane::QtLumivane(QWidget *parent)
+    : QWidget(parent, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+    , _iIdealThreads(std::max(1, QThread::idealThreadCount()))
+    , _sSettingsFile(QCoreApplication::applicationDirPath() + QLatin1String(kSettingsName))
+{
+    _pImage = new QImage(width(), height(), QImage::Format_RGB32);
+    _pWaveField = std::make_unique<WaveField>();
+    _pThreadPool = new QThreadPool(this);
+    _vRunnables.resize(_iIdealThreads);
+    for (auto &runnable : _vRunnables)
+        runnable = new QtLumivaneRunnable(this);
+    loadSettings();
+    _pTimer = new QTimer(this);
+    connect(_pTimer, SIGNAL(timeout()), this, SLOT(slotTimer()));
+    _pTimer->start(interval());
+}
+
+QtLumivane::~QtLumivane()
+{
+    _pThreadPool->waitForDone(-1);
+    delete _pImage;
+    qDeleteAll(_vRunnables);
+}
+
+void QtLumivane::setColor1(const QColor &color)
+{
+    _cColor1 = color;
+    resizeEvent(nullptr);
+}
+
+void QtLumivane::setColor2(const QColor &color)
+{
+    _cColor2 = color;
+    resizeEvent(nullptr);
+}
+
+void QtLumivane::setColor3(const QColor &color)
+{
+    _cColor3 = color;
+    resizeEvent(nullptr);
+}
+
+int QtLumivane::interval() const
+{
+    return 1000 / _iFps;
+}
+
+void QtLumivane::setFps(const int &value)
+{
+    // A rate below 1 has no interval; keep the one we have.
+    if (value < 1)
+        return;
+    _iFps = value;
+    _pTimer->setInterval(interval());
+}
+
+void QtLumivane::loadSettings()
+{
+    if (!QFile::exists(_sSettingsFile))
+        return;
+    QSettings settings(_sSettingsFile, QSettings::IniFormat, parent());
+    _cColor1.setNamedColor(settings.value(QStringLiteral("Color1")).toString());
+    _cColor2.setNamedColor(settings.value(QStringLiteral("Color2")).toString());
+    _cColor3.setNamedColor(settings.value(QStringLiteral("Color3")).toString());
+    const int fps = settings.value(QStringLiteral("Fps")).toInt();
+    // Missing, not a number, zero or negative: no usable rate.
+    _iFps = fps >= 1 ? fps : DefaultFps;
+}
+
+bool QtLumivane::saveSettings(QString *errorText)
+{
+    const QFileInfo info(_sSettingsFile);
+    QSettings settings(_sSettingsFile, QSettings::IniFormat, parent());
+    settings.setValue(QStringLiteral("Color1"), _cColor1.name());
+    settings.setValue(QStringLiteral("Color2"), _cColor2.name());
+    settings.setValue(QStringLiteral("Color3"), _cColor3.name());
+    settings.setValue(QStringLiteral("Fps"), _iFps);
+    // QSettings writes through a temporary file and renames it into place,
+    // so a failed write leaves the old file whole.
+    settings.sync();
+    if (settings.status() == QSettings::NoError)
+        return true;
+    if (errorText) {
+        *errorText = settings.status() == QSettings::AccessError
+            ? tr("The folder %1 or the file in it cannot be written.").arg(info.absolutePath())
+            : tr("The file is not in the settings format.");
+    }
+    return false;
+}
+
+bool QtLumivane::keyCommand(const int &key)
+{
+    switch (key) {
+    case Qt::Key_Space:
+        _bText = !_bText;
+        break;
+    case Qt::Key_0:
+    case Qt::Key_1:
+    case Qt::Key_2:
+        _iThreadMode = key - Qt::Key_0;
+        break;
+    case Qt::Key_T:
+        _pTimer->setInterval(_pTimer->interval() != 0 ? 0 : interval());
+        return true;
+    default:
+        return false;
+    }
+    resizeEvent(nullptr);
+    return true;
+}
+
+void QtLumivane::setThreadMode(const int &mode)
+{
+    _iThreadMode = mode;
+    resizeEvent(nullptr);
+}
+
+void QtLumivane::setText(const bool &value)
+{
+    _bText = value;
+    resizeEvent(nullptr);
+}
+
+int QtLumivane::frameCounter()
+{
+    return s_iFrameCounter;
+}
+
+void QtLumivane::setFrameCounter(const int &value)
+{
+    s_iFrameCounter = value;
+}
+
+int QtLumivane::bandCount(const int &mode, const int &jobs)
+{
+    // Mode 1 wants two bands; with a single job that job takes the whole image.
+    return mode == 1 ? std::min(2, jobs) : mode == 2 ? jobs : 0;
+}
+
+QVector<QPair<int, int>> QtLumivane::splitBands(const int &mode, const int &jobs, const int &height)
+{
+    const int count = bandCount(mode, jobs);
+    QVector<QPair<int, int>> bands;
+    bands.reserve(count);
+    for (int i = 0; i < count; ++i)
+        bands.append(qMakePair((i * height) / count, ((i + 1) * height) / count));
+    return bands;
+}
+
+QVector<QPair<int, int>> QtLumivane::bands() const
+{
+    QVector<QPair<int, int>> result;
+    for (int i = 0; i < jobsForMode(); ++i)
+        result.append(qMakePair(_vRunnables[i]->_iStart, _vRunnables[i]->_iEnd));
+    return result;
+}
+
+int QtLumivane::jobsForMode() const
+{
+    return bandCount(_iThreadMode, _vRunnables.size());
+}
+
+void QtLumivane::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.drawImage(QPoint(0, 0), *_pImage);
+}
+
+void QtLumivane::resizeEvent(QResizeEvent *)
+{
+    const int w = width();
+    const int h = height();
+    _pWaveField->resize(w, h, _cColor1, _cColor2, _cColor3);
+    // Every pixel is rendered below, so the old contents need no stretching.
+    if (_pImage->size() != QSize(w, h))
+        *_pImage = QImage(w, h, QImage::Format_RGB32);
+    const auto split = splitBands(_iThreadMode, _vRunnables.size(), h);
+    for (int i = 0; i < split.size(); ++i) {
+        _vRunnables[i]->_iStart = split[i].first;
+        _vRunnables[i]->_iEnd = split[i].second;
+    }
+    _iFrames = 0;
+    _dRenderTime = 0.0;
+    prepareImageAccess();
+    _pWaveField->columnStep(0);
+    renderRows(0, 0, h);
+}
+
+void QtLumivane::prepareImageAccess()
+{
+    // bits() detaches here, once, on the GUI thread.
+    _pBits = _pImage->isNull() ? nullptr : _pImage->bits();
+    _iBytesPerLine = _pImage->bytesPerLine();
+}
+
+void QtLumivane::renderRows(const int &time, const int &first, const int &end) const
+{
+    _pWaveField->renderRows(time, first, std::min(end, _pImage->height()), _pBits, _iBytesPerLine);
+}
+
+void QtLumivane::slotTimer()
+{
+    const int time = s_iFrameCounter;
+    // The counter wraps to 0 instead of overflowing.
+    s_iFrameCounter = time == INT_MAX ? 0 : time + 1;
+    renderFrame(time);
+}
+
+void QtLumivane::renderFrame(const int &time)
+{
+    QElapsedTimer clock;
+    clock.start();
+    prepareImageAccess();
+    _pWaveField->columnStep(time);
+    const int jobs = jobsForMode();
+    if (jobs == 0) {
+        renderRows(time, 0, _pImage->height());
+    } else {
+        for (int i = 0; i < jobs; ++i) {
+            _vRunnables[i]->_iTime = time;
+            _pThreadPool->start(_vRunnables[i], 0);
+        }
+        _pThreadPool->waitForDone(-1);
+    }
+    _iFrames = _iFrames == INT_MAX ? _iFrames : _iFrames + 1;
+    _dRenderTime += double(clock.elapsed());
+    if (_bText)
+        drawOverlay();
+    emit drawEvent(_pImage);
+    update();
+}
+
+QtLumivane::Statistics QtLumivane::statistics() const
+{
+    Statistics s;
+    s.sArchitecture = QString::fromStdString(Platform::processorArchitecture());
+    s.sIdentifier = QString::fromStdString(Platform::processorIdentifier());
+    s.iThreadMode = _iThreadMode;
+    s.iIdealThreads = _iIdealThreads;
+    s.iWidth = _pImage->width();
+    s.iHeight = _pImage->height();
+    s.iFps = _iFps;
+    s.iFrames = _iFrames;
+    s.dRenderTime = _dRenderTime;
+    return s;
+}
+
+QVector<QtLumivane::OverlayLine> QtLumivane::overlayLines(const Statistics &s)
+{
+    QString threads;
+    switch (s.iThreadMode) {
+    case 0:
+        threads = QStringLiteral("Using main thread");
+        break;
+    case 1:
+        threads = QStringLiteral("Using %1 threads").arg(2);
+        break;
+    default:
+        threads = QStringLiteral("Using ideal: %1 threads").arg(s.iIdealThreads);
+        break;
+    }
+    const float megapixels = float(double(qint64(s.iWidth) * s.iHeight) * 1e-6);
+    const double meanTime = s.dRenderTime / s.iFrames;
+    const double maximum = 1000.0 / meanTime;
+    const double percent = maximum * 100.0 / s.iFps;
+    const int h = s.iHeight;
+    return {
+        { 20, QStringLiteral("%1 %2").arg(s.sArchitecture, s.sIdentifier) },
+        { 60, threads },
+        { 80, QStringLiteral("Frame %1 x %2 | %3 MPix").arg(s.iWidth).arg(s.iHeight).arg(double(megapixels), 0, 'g', -1) },
+        { 100, QStringLiteral("Target: %1 fps").arg(s.iFps) },
+        { 140, QStringLiteral("Render: %1").arg(s.iFrames) },
+        { 160, QStringLiteral("Maximum: %1 fps (%2 %)").arg(maximum, 0, 'f', 0).arg(percent, 0, 'f', 0) },
+        { 180, QStringLiteral("Render time: %1 ms").arg(meanTime, 0, 'f', 0) },
+        { h - 100, QStringLiteral("-   0   - Main thread") },
+        { h - 80, QStringLiteral("-   1   - 2 threads") },
+        { h - 60, QStringLiteral("-   2   - Ideal number of threads") },
+        { h - 40, QStringLiteral("-   t   - Toggles timer %1 fps / Maximum").arg(s.iFps) },
+        { h - 20, QStringLiteral("- Space - Toggles text on / off") },
+    };
+}
+
+void QtLumivane::drawOverlay()
+{
+    if (_pImage->isNull())
+        return;
+    QPainter painter(_pImage);
+    QFont font = painter.font();
+    font.setFamily(QStringLiteral("Dina"));
+    painter.setFont(font);
+    painter.setPen(QPen(QColor(Qt::white)));
+    for (const OverlayLine &line : overlayLines(statistics()))
+        painter.drawText(QPointF(10, line.first), line.second);
+}

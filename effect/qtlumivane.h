@@ -1,0 +1,137 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QColor>
+#include <QPair>
+#include <QRunnable>
+#include <QString>
+#include <QVector>
+#include <QWidget>
+
+#include <memory>
+
+class QImage;
+class QThreadPool;
+class QTimer;
+class WaveField;
+
+// The effect widget: renders the wave field into an off-screen image on
+// every tick of its timer, on the GUI thread or in row bands on its own
+// thread pool, and paints that image.
+class QtLumivane : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // One band of rows, rendered by a pool thread.
+    class QtLumivaneRunnable : public QRunnable
+    {
+    public:
+        explicit QtLumivaneRunnable(QtLumivane *_pOwner);
+        void run() override;
+
+        int _iStart = 0;
+        int _iEnd = 0;
+        int _iTime = 0;
+        QtLumivane *_pOwner;
+    };
+
+    // What the statistics overlay shows; kept apart so the text can be
+    // built (and checked) without painting.
+    struct Statistics
+    {
+        QString sArchitecture;
+        QString sIdentifier;
+        int iThreadMode = 2;
+        int iIdealThreads = 1;
+        int iWidth = 0;
+        int iHeight = 0;
+        int iFps = 25;
+        int iFrames = 0;
+        double dRenderTime = 0.0;
+    };
+    using OverlayLine = QPair<int, QString>; // baseline y, text
+
+    static constexpr int DefaultFps = 25;
+
+    explicit QtLumivane(QWidget *parent = nullptr);
+    ~QtLumivane() override;
+
+    QColor color1() const { return _cColor1; }
+    QColor color2() const { return _cColor2; }
+    QColor color3() const { return _cColor3; }
+    void setColor1(const QColor &_cColor);
+    void setColor2(const QColor &_cColor);
+    void setColor3(const QColor &_cColor);
+
+    int fps() const { return _iFps; }
+    void setFps(const int &_iValue);
+    int interval() const;
+    void loadSettings();
+    // Returns whether the file was really written; on failure the old file
+    // stays as it was and errorText (if given) says why.
+    bool saveSettings(QString *errorText = nullptr);
+    QString settingsFile() const { return _sSettingsFile; }
+
+    bool keyCommand(const int &_iKey);
+    void setThreadMode(const int &_iMode);
+    int threadMode() const { return _iThreadMode; }
+    void setText(const bool &_bValue);
+    bool text() const { return _bText; }
+    int frames() const { return _iFrames; }
+    double renderTime() const { return _dRenderTime; }
+    int idealThreads() const { return _iIdealThreads; }
+
+    const QImage *image() const { return _pImage; }
+    const WaveField &waveField() const { return *_pWaveField; }
+    QVector<QPair<int, int>> bands() const;
+
+    // Row bands of one split: mode 1 halves the image (over the jobs there
+    // are, at most two), mode 2 gives every job a band, mode 0 none.
+    static int bandCount(const int &_iMode, const int &_iJobs);
+    static QVector<QPair<int, int>> splitBands(const int &_iMode, const int &_iJobs, const int &_iHeight);
+    static QVector<OverlayLine> overlayLines(const Statistics &_statistics);
+    // The process-wide frame counter: the frame time of the next tick.
+    static int frameCounter();
+    static void setFrameCounter(const int &_iValue);
+
+    void renderRows(const int &_iTime, const int &_iFirst, const int &_iEnd) const;
+
+signals:
+    void drawEvent(QImage *_pImage);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+    void renderFrame(const int &_iTime);
+
+private slots:
+    void slotTimer();
+
+private:
+    int jobsForMode() const;
+    void prepareImageAccess();
+    void drawOverlay();
+    Statistics statistics() const;
+
+    int _iIdealThreads;
+    bool _bText = false;
+    QColor _cColor1 = Qt::black;
+    QColor _cColor2 = Qt::blue;
+    QColor _cColor3 = Qt::white;
+    double _dRenderTime = 0.0;
+    int _iFrames = 0;
+    int _iThreadMode = 2;
+    int _iFps = DefaultFps;
+    QImage *_pImage = nullptr;
+    std::unique_ptr<WaveField> _pWaveField;
+    QTimer *_pTimer = nullptr;
+    QThreadPool *_pThreadPool = nullptr;
+    QVector<QtLumivaneRunnable *> _vRunnables;
+    QString _sSettingsFile;
+    // Taken on the GUI thread before the jobs start, so that no job calls
+    // the detaching QImage::scanLine.
+    uchar *_pBits = nullptr;
+    int _iBytesPerLine = 0;
+};

@@ -1,0 +1,234 @@
+// SPDX-License-Identifier: MIT
+#include "wavefield.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// Each constant as the 32-bit float the formulas use, widened to double.
+const double kTableStep = double(0.0061359233f);   // nearest float to 2*pi/1024
+const double kIndexScale = double(162.97466f);     // nearest float to 1024/(2*pi)
+const double kWaveFactor = double(5e-6f);
+const double kRingFactor = double(0.1f);
+const double kPaletteFactor = double(0.166667f);   // not 1/6
+const double kCentreSpeed = double(0.075f);
+const double kTimeScale = double(0.15f);
+const double kThird = double(0.333333f);           // not 1/3
+
+float floatFromBits(qint32 bits)
+{
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+qint32 bitsFromFloat(float value)
+{
+    qint32 bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+} // namespace
+
+// What renderRows works out once per row and hands to the pixel loop.
+struct WaveField::RowTerms
+{
+    double ring;    // ring-scaled squared vertical distance from the centre, plus 1
+    double wave;    // the row wave
+    double time;    // frame time scaled, as the float it is stored as
+};
+
+WaveField::WaveField()
+{
+    buildCosTable();
+    buildSinTable();
+}
+
+WaveField::~WaveField() = default;
+
+void WaveField::buildCosTable()
+{
+    _fCos[0] = 1.0f;
+    for (int i = 1; i < TableSize; ++i)
+        _fCos[i] = float(std::cos(i * kTableStep));
+}
+
+void WaveField::buildSinTable()
+{
+    _fSin[0] = 0.0f;
+    for (int i = 1; i < TableSize; ++i)
+        _fSin[i] = float(std::sin(i * kTableStep));
+}
+
+int WaveField::tableIndex(double angle)
+{
+    const double k = angle * kIndexScale;
+    if (k > -2147483648.0 && k < 2147483648.0)
+        return int(k) & (TableSize - 1);
+    // Far beyond any frame the saver reaches in years; still defined.
+    if (!(std::fabs(k) < 9.0e18))
+        return 0;
+    return int(static_cast<qint64>(k) & (TableSize - 1));
+}
+
+float WaveField::fastSqrt(float value)
+{
+    return floatFromBits((bitsFromFloat(value) >> 1) + 0x1FC00000);
+}
+
+QColor WaveField::blendColors(const QColor &from, const QColor &to, const int &pos, const int &count)
+{
+    if (pos <= 0)
+        return from;
+    if (pos >= count)
+        return to;
+    int r1, g1, b1, r2, g2, b2;
+    from.getRgb(&r1, &g1, &b1);
+    to.getRgb(&r2, &g2, &b2);
+    return QColor(r1 + ((r2 - r1) * pos) / count,
+                  g1 + ((g2 - g1) * pos) / count,
+                  b1 + ((b2 - b1) * pos) / count);
+}
+
+QColor WaveField::gradientColor(const QColor &c1, const QColor &c2, const QColor &c3,
+                                const int &pos, const int &count)
+{
+    const int half = count / 2;
+    if (pos < half)
+        return blendColors(c1, c2, pos, half);
+    return blendColors(c2, c3, pos - half, count - half);
+}
+
+void WaveField::resize(int width, int height, const QColor &c1, const QColor &c2, const QColor &c3)
+{
+    _pPalette.reset();
+    _pColumnDist.reset();
+    _pColumnWave.reset();
+    _pColumnX.reset();
+    _pRowY.reset();
+    _pColumnQ.reset();
+    _pDistinctColumn.reset();
+    _pDistinctDist.reset();
+    _pDistinctBase.reset();
+    _iDistinct = 0;
+    _iWidth = std::max(width, 0);
+    _iHeight = std::max(height, 0);
+    _fPaletteScale = _fWaveScale = _fRingScale = 0.0f;
+    if (_iWidth == 0 || _iHeight == 0)
+        return;
+
+    const int w = _iWidth;
+    _fPaletteScale = float((w - 1) * kPaletteFactor);
+    _fWaveScale = float(w * kWaveFactor);
+    _fRingScale = float(w * kWaveFactor * kRingFactor);
+
+    // The three waves sum to at most 6, so this is the largest index a pixel can take.
+    const int maxIndex = int(6.0 * double(_fPaletteScale));
+    const int paletteSize = std::max(w, maxIndex + 1);
+    _pPalette.reset(new QRgb[paletteSize]);
+    for (int i = 0; i < w; ++i)
+        _pPalette[i] = gradientColor(c1, c2, c3, i, w).rgb();
+    std::fill(_pPalette.get() + w, _pPalette.get() + paletteSize, _pPalette[w - 1]);
+
+    _pColumnDist.reset(new float[w]);
+    _pColumnWave.reset(new float[w]);
+    _pColumnX.reset(new float[w]);
+    for (int i = 0; i < w; ++i) {
+        const int q = int((qint64(i) * CoordinateRange) / w);
+        _pColumnX[i] = float(q);
+        _pColumnWave[i] = _fSin[tableIndex(q * double(_fWaveScale))];
+    }
+    _pRowY.reset(new float[_iHeight]);
+    for (int y = 0; y < _iHeight; ++y)
+        _pRowY[y] = float((qint64(y) * CoordinateRange) / w);
+
+    _iDistinct = std::min(w, int(CoordinateRange));
+    _pDistinctBase.reset(new double[_iDistinct]);
+    if (w > CoordinateRange) {
+        _pColumnQ.reset(new int[w]);
+        _pDistinctColumn.reset(new int[_iDistinct]);
+        _pDistinctDist.reset(new float[_iDistinct]);
+        for (int i = w - 1; i >= 0; --i) {
+            const int q = int(_pColumnX[i]);
+            _pColumnQ[i] = q;
+            _pDistinctColumn[q] = i;
+        }
+    }
+    for (int q = 0; q < _iDistinct; ++q) {
+        const int x = _pDistinctColumn ? _pDistinctColumn[q] : q;
+        _pDistinctBase[q] = 3.0 + double(_pColumnWave[x]);
+    }
+}
+
+void WaveField::columnStep(const int &time)
+{
+    if (!_pColumnDist)
+        return;
+    const double centre = (1.5 + _fSin[tableIndex(time * kCentreSpeed)]) * double(_fPaletteScale);
+    for (int i = 0; i < _iWidth; ++i) {
+        const double dx = double(_pColumnX[i]) + centre;
+        _pColumnDist[i] = float(dx * dx);
+    }
+    if (_pDistinctDist) {
+        for (int q = 0; q < _iDistinct; ++q)
+            _pDistinctDist[q] = _pColumnDist[_pDistinctColumn[q]];
+    }
+    _fMaxDist = _pColumnDist[_iWidth - 1];
+}
+
+void WaveField::renderRow(QRgb *line, const RowTerms &row, QRgb *scratch) const
+{
+    const float *dist = _pDistinctDist ? _pDistinctDist.get() : _pColumnDist.get();
+    const double *base = _pDistinctBase.get();
+    const QRgb *palette = _pPalette.get();
+    const double ringScale = _fRingScale;
+    const double paletteScale = _fPaletteScale;
+    QRgb *out = _pColumnQ ? scratch : line;
+
+    for (int x = 0; x < _iDistinct; ++x) {
+        const float v = float(dist[x] * ringScale + row.ring);
+        const double ringWave = _fSin[tableIndex(double(fastSqrt(v)) + row.time)];
+        out[x] = palette[int(((base[x] + row.wave) + ringWave) * paletteScale)];
+    }
+    if (_pColumnQ) {
+        const int *q = _pColumnQ.get();
+        for (int x = 0; x < _iWidth; ++x)
+            line[x] = scratch[q[x]];
+    }
+}
+
+void WaveField::renderRows(const int &time, const int &first, const int &end,
+                           uchar *bits, int bytesPerLine) const
+{
+    const double t = time * kTimeScale;
+    const double c = _fCos[tableIndex(t * kThird)];
+    const float rowFrequency = float(c * double(_fWaveScale));
+    const float centreOffset = float((c - 1.0) * double(_fPaletteScale));
+    const float tf = float(t);
+    if (first >= end || !bits || _iWidth == 0)
+        return;
+
+    const int from = std::max(first, 0);
+    const int to = std::min(end, _iHeight);
+    QRgb scratch[CoordinateRange];
+    const uchar *previous = nullptr;
+    for (int y = from; y < to; ++y) {
+        uchar *line = bits + qptrdiff(y) * bytesPerLine;
+        // Rows that share a coordinate are identical: copy within this band.
+        if (previous && _pRowY[y] == _pRowY[y - 1]) {
+            std::memcpy(line, previous, size_t(_iWidth) * sizeof(QRgb));
+        } else {
+            const double rowY = _pRowY[y];
+            const double dy = rowY + double(centreOffset);
+            RowTerms row;
+            row.ring = double(_fRingScale) * (dy * dy) + 1.0;
+            row.wave = _fSin[tableIndex(double(rowFrequency) * rowY + double(tf))];
+            row.time = tf;
+            renderRow(reinterpret_cast<QRgb *>(line), row, scratch);
+        }
+        previous = line;
+    }
+}

@@ -1,0 +1,95 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QColor>
+#include <QRgb>
+
+#include <memory>
+
+// The numeric core of the wave field: trigonometric tables, palette,
+// per-column and per-row terms, and the row renderer. It knows nothing of
+// widgets, so the effect widget, the tests and the command-line tools all
+// drive this very same code.
+//
+// Every constant is used with the value it has as a 32-bit float; arithmetic
+// between float stores is done in double precision. The file is compiled
+// without FMA contraction, so frames are reproducible bit for bit.
+class WaveField
+{
+public:
+    static constexpr int TableSize = 1024;
+    // Coordinates are in units of 1/1500 of the image's width.
+    static constexpr int CoordinateRange = 1500;
+
+    WaveField();
+    ~WaveField();
+    WaveField(const WaveField &) = delete;
+    WaveField &operator=(const WaveField &) = delete;
+
+    void buildCosTable();
+    void buildSinTable();
+
+    // Table index of a real angle: truncated toward zero, wrapped to 0..1023.
+    // Angles beyond the 32-bit range still give a defined index.
+    static int tableIndex(double angle);
+    float cosLookup(const float &angle) const { return _fCos[tableIndex(angle)]; }
+    float sinLookup(const float &angle) const { return _fSin[tableIndex(angle)]; }
+    static float fastSqrt(float value);
+
+    static QColor blendColors(const QColor &from, const QColor &to, const int &pos, const int &count);
+    static QColor gradientColor(const QColor &c1, const QColor &c2, const QColor &c3,
+                                const int &pos, const int &count);
+
+    // Sizing step: scales, palette and coordinate arrays for a w x h image.
+    // An empty size leaves everything empty; nothing is divided by zero.
+    void resize(int width, int height, const QColor &c1, const QColor &c2, const QColor &c3);
+    // Per-frame column step for frame time t.
+    void columnStep(const int &time);
+    // Renders rows first..end-1 of an image whose row 0 starts at bits.
+    // Thread-safe for disjoint row ranges once resize() and columnStep() are done.
+    void renderRows(const int &time, const int &first, const int &end,
+                    uchar *bits, int bytesPerLine) const;
+
+    int width() const { return _iWidth; }
+    int height() const { return _iHeight; }
+    float waveScale() const { return _fWaveScale; }
+    float ringScale() const { return _fRingScale; }
+    float paletteScale() const { return _fPaletteScale; }
+    const float *cosTable() const { return _fCos; }
+    const float *sinTable() const { return _fSin; }
+    const QRgb *palette() const { return _pPalette.get(); }
+    const float *columnX() const { return _pColumnX.get(); }
+    const float *columnWave() const { return _pColumnWave.get(); }
+    const float *columnDist() const { return _pColumnDist.get(); }
+    const float *rowY() const { return _pRowY.get(); }
+
+private:
+    struct RowTerms;
+    void renderRow(QRgb *line, const RowTerms &row, QRgb *scratch) const;
+
+    float _fCos[TableSize];
+    float _fSin[TableSize];
+    int _iWidth = 0;
+    int _iHeight = 0;
+    float _fWaveScale = 0.0f;
+    float _fRingScale = 0.0f;
+    float _fPaletteScale = 0.0f;
+    // The palette has _iWidth entries, followed by copies of the last one up
+    // to the largest index the sum of the three waves can reach, so a pixel
+    // never reads outside it whatever the width.
+    std::unique_ptr<QRgb[]> _pPalette;
+    std::unique_ptr<float[]> _pColumnDist;
+    std::unique_ptr<float[]> _pColumnWave;
+    std::unique_ptr<float[]> _pColumnX;
+    std::unique_ptr<float[]> _pRowY;
+
+    // Columns that share a coordinate give identical pixels. Above
+    // CoordinateRange columns every coordinate 0..1499 occurs, so the row is
+    // computed once per coordinate and spread by _pColumnQ.
+    int _iDistinct = 0;
+    std::unique_ptr<int[]> _pColumnQ;        // coordinate of each column (width > 1500)
+    std::unique_ptr<int[]> _pDistinctColumn; // first column of each coordinate
+    std::unique_ptr<float[]> _pDistinctDist; // column distances per coordinate, per frame
+    std::unique_ptr<double[]> _pDistinctBase; // 3 + column wave per coordinate
+    float _fMaxDist = 0.0f;
+};

@@ -1,0 +1,37 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// What the saver needs from the windowing system, with one implementation
+// per platform: platform_win.cpp makes the Windows calls, platform_x11.cpp
+// speaks X11 when the application runs on xcb and does nothing otherwise.
+
+#include <cstdint>
+#include <string>
+
+namespace Platform {
+
+using WindowHandle = std::uintptr_t;
+
+// Tells the system whether a screen saver is running. Where the system keeps
+// no such flag the state is only remembered.
+void setScreenSaverRunning(bool running);
+bool screenSaverRunning();
+
+// The processor as the overlay names it: architecture and identifier.
+std::string processorArchitecture();
+std::string processorIdentifier();
+
+// The host window named by the signed 32-bit number of a command line,
+// widened the way the system widens 32-bit handles.
+WindowHandle hostFromNumber(std::int32_t number);
+bool windowExists(WindowHandle window);
+// Makes child a child window of host; false when that cannot be done.
+bool embedWindow(WindowHandle child, WindowHandle host);
+// The host's client area size; false when it cannot be read.
+bool clientSize(WindowHandle window, int *width, int *height);
+
+enum class NativeEvent { Other, Destroyed, SystemCommand };
+// Classifies a native message delivered to the window own.
+NativeEvent classifyNativeEvent(const char *eventType, void *message, WindowHandle own);
+
+} // namespace Platform

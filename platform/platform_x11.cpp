@@ -1,0 +1,144 @@
+// SPDX-License-Identifier: MIT
+// X11 (xcb) side of the platform layer. X has no screen-saver-running flag
+// of its own, so that state is only remembered. Everything that talks to the
+// X server is used only when the application runs on xcb; on other
+// platforms (offscreen in the tests) the calls answer "no window".
+#include "platform.h"
+
+#include <QByteArray>
+#include <QGuiApplication>
+#include <QWindow>
+#include <QX11Info>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sys/utsname.h>
+
+namespace Platform {
+
+namespace {
+
+bool s_bScreenSaverRunning = false;
+
+xcb_connection_t *connection()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return nullptr;
+    return QX11Info::connection();
+}
+
+std::string environmentText(const char *name)
+{
+    const char *value = std::getenv(name);
+    return value ? std::string(value) : std::string();
+}
+
+bool fitsWindowId(WindowHandle window)
+{
+    return window != 0 && window <= 0xFFFFFFFFu;
+}
+
+} // namespace
+
+void setScreenSaverRunning(bool running)
+{
+    s_bScreenSaverRunning = running;
+}
+
+bool screenSaverRunning()
+{
+    return s_bScreenSaverRunning;
+}
+
+std::string processorArchitecture()
+{
+    if (std::getenv("PROCESSOR_ARCHITECTURE"))
+        return environmentText("PROCESSOR_ARCHITECTURE");
+    utsname names;
+    return uname(&names) == 0 ? std::string(names.machine) : std::string();
+}
+
+std::string processorIdentifier()
+{
+    if (std::getenv("PROCESSOR_IDENTIFIER"))
+        return environmentText("PROCESSOR_IDENTIFIER");
+    std::ifstream cpuinfo("/proc/cpuinfo");
+    std::string line;
+    while (std::getline(cpuinfo, line)) {
+        if (line.compare(0, 10, "model name") != 0)
+            continue;
+        const auto colon = line.find(':');
+        if (colon == std::string::npos)
+            break;
+        const auto start = line.find_first_not_of(" \t", colon + 1);
+        return start == std::string::npos ? std::string() : line.substr(start);
+    }
+    return std::string();
+}
+
+WindowHandle hostFromNumber(std::int32_t number)
+{
+    // X window ids are unsigned 32-bit values; no valid one is negative.
+    return number > 0 ? WindowHandle(number) : 0;
+}
+
+bool windowExists(WindowHandle window)
+{
+    int width = 0;
+    int height = 0;
+    return clientSize(window, &width, &height);
+}
+
+bool clientSize(WindowHandle window, int *width, int *height)
+{
+    xcb_connection_t *c = connection();
+    if (!c || !fitsWindowId(window))
+        return false;
+    xcb_get_geometry_reply_t *reply =
+        xcb_get_geometry_reply(c, xcb_get_geometry(c, xcb_drawable_t(window)), nullptr);
+    if (!reply)
+        return false;
+    *width = reply->width;
+    *height = reply->height;
+    std::free(reply);
+    return true;
+}
+
+bool embedWindow(WindowHandle child, WindowHandle host)
+{
+    if (!windowExists(host))
+        return false;
+    QWindow *own = nullptr;
+    for (QWindow *window : QGuiApplication::allWindows()) {
+        if (window->handle() && window->winId() == child)
+            own = window;
+    }
+    if (!own)
+        return false;
+    // A foreign QWindow as the parent lets Qt know the window is no longer
+    // top-level; the application object owns it.
+    QWindow *foreign = QWindow::fromWinId(WId(host));
+    if (!foreign)
+        return false;
+    static_cast<QObject *>(foreign)->setParent(QCoreApplication::instance());
+    own->setParent(foreign);
+    return true;
+}
+
+NativeEvent classifyNativeEvent(const char *eventType, void *message, WindowHandle own)
+{
+    if (!message || std::strcmp(eventType, "xcb_generic_event_t") != 0)
+        return NativeEvent::Other;
+    const auto *event = static_cast<const xcb_generic_event_t *>(message);
+    if ((event->response_type & ~0x80) != XCB_DESTROY_NOTIFY)
+        return NativeEvent::Other;
+    // Destroying the host destroys its children first: this is the X form of
+    // the preview window's own destruction.
+    const auto *destroy = static_cast<const xcb_destroy_notify_event_t *>(message);
+    return destroy->window == own ? NativeEvent::Destroyed : NativeEvent::Other;
+}
+
+} // namespace Platform

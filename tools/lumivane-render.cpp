@@ -1,0 +1,117 @@
+// SPDX-License-Identifier: MIT
+// lumivane-render: writes one frame of the wave field to an image file.
+#include "effect/wavefield.h"
+
+#include <QColor>
+#include <QCoreApplication>
+#include <QImage>
+#include <QImageWriter>
+#include <QStringList>
+
+#include <cstdio>
+
+namespace {
+
+const int kUsageError = 2;
+
+struct Options
+{
+    int width = 1920;
+    int height = 1080;
+    int time = 0;
+    QColor colors[3] = { Qt::black, Qt::blue, Qt::white };
+    QString output = QStringLiteral("frame.png");
+};
+
+int fail(const QString &message)
+{
+    std::fprintf(stderr, "lumivane-render: %s\n", qPrintable(message));
+    return kUsageError;
+}
+
+void usage()
+{
+    std::printf("Usage: lumivane-render [--size WxH] [--time T] [--colors C1,C2,C3] [-o FILE]\n"
+                "Writes frame T (default 0) of the wave field at WxH (default 1920x1080)\n"
+                "with the three palette colours (default #000000,#0000ff,#ffffff) to FILE\n"
+                "(default frame.png; the format follows the suffix).\n");
+}
+
+bool parseSize(const QString &text, int *width, int *height)
+{
+    const QStringList parts = text.split(QLatin1Char('x'));
+    if (parts.size() != 2)
+        return false;
+    bool okW = false;
+    bool okH = false;
+    *width = parts[0].toInt(&okW);
+    *height = parts[1].toInt(&okH);
+    // QImage holds at most 2 GiB of pixels.
+    return okW && okH && *width > 0 && *height > 0
+        && qint64(*width) * *height <= (qint64(1) << 29);
+}
+
+// Returns an empty string on success, or what was wrong.
+QString parse(const QStringList &args, Options *options)
+{
+    for (int i = 1; i < args.size(); ++i) {
+        const QString &arg = args[i];
+        const bool hasValue = i + 1 < args.size();
+        if ((arg == QLatin1String("--size") || arg == QLatin1String("--time")
+             || arg == QLatin1String("--colors") || arg == QLatin1String("-o")) && !hasValue)
+            return QStringLiteral("%1 needs a value").arg(arg);
+        if (arg == QLatin1String("--size")) {
+            const QString value = args[++i];
+            if (!parseSize(value, &options->width, &options->height))
+                return QStringLiteral("bad size \"%1\": expected WxH with positive numbers").arg(value);
+        } else if (arg == QLatin1String("--time")) {
+            bool ok = false;
+            options->time = args[++i].toInt(&ok);
+            if (!ok || options->time < 0)
+                return QStringLiteral("bad time \"%1\": expected a frame number from 0").arg(args[i]);
+        } else if (arg == QLatin1String("--colors")) {
+            const QStringList names = args[++i].split(QLatin1Char(','));
+            if (names.size() != 3)
+                return QStringLiteral("bad colours \"%1\": expected three, separated by commas").arg(args[i]);
+            for (int c = 0; c < 3; ++c) {
+                options->colors[c] = QColor(names[c].trimmed());
+                if (!options->colors[c].isValid())
+                    return QStringLiteral("bad colour \"%1\"").arg(names[c]);
+            }
+        } else if (arg == QLatin1String("-o")) {
+            options->output = args[++i];
+        } else {
+            return QStringLiteral("unknown argument \"%1\" (try --help)").arg(arg);
+        }
+    }
+    return QString();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    if (args.contains(QLatin1String("--help")) || args.contains(QLatin1String("-h"))) {
+        usage();
+        return 0;
+    }
+    Options options;
+    const QString error = parse(args, &options);
+    if (!error.isEmpty())
+        return fail(error);
+
+    QImage image(options.width, options.height, QImage::Format_RGB32);
+    if (image.isNull())
+        return fail(QStringLiteral("not enough memory for a %1x%2 image").arg(options.width).arg(options.height));
+    WaveField field;
+    field.resize(options.width, options.height, options.colors[0], options.colors[1], options.colors[2]);
+    field.columnStep(options.time);
+    field.renderRows(options.time, 0, options.height, image.bits(), image.bytesPerLine());
+
+    QImageWriter writer(options.output);
+    if (!writer.write(image))
+        return fail(QStringLiteral("cannot write \"%1\": %2").arg(options.output, writer.errorString()));
+    return 0;
+}
