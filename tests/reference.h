@@ -1,0 +1,102 @@
+// SPDX-License-Identifier: MIT
+// A deliberately plain wave field, written from the formulas alone, for the
+// tests to hold the engine's frames against. It shares no code with the
+// engine and does no clever thing: every pixel is computed from scratch.
+#pragma once
+
+#include <QColor>
+#include <QImage>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace Reference {
+
+inline int index(double angle)
+{
+    const double k = angle * double(162.97466f);
+    const long long truncated = static_cast<long long>(k); // toward zero
+    long long wrapped = truncated % 1024;
+    if (wrapped < 0)
+        wrapped += 1024;
+    return int(wrapped);
+}
+
+inline float fastSqrt(float v)
+{
+    std::int32_t n;
+    std::memcpy(&n, &v, 4);
+    n = (n >> 1) + 0x1FC00000;
+    float r;
+    std::memcpy(&r, &n, 4);
+    return r;
+}
+
+inline QRgb blend(const QColor &from, const QColor &to, int pos, int count)
+{
+    if (pos <= 0)
+        return from.rgb();
+    if (pos >= count)
+        return to.rgb();
+    const int r = from.red() + ((to.red() - from.red()) * pos) / count;
+    const int g = from.green() + ((to.green() - from.green()) * pos) / count;
+    const int b = from.blue() + ((to.blue() - from.blue()) * pos) / count;
+    return qRgb(r, g, b);
+}
+
+struct Field
+{
+    std::vector<float> cosTable = std::vector<float>(1024);
+    std::vector<float> sinTable = std::vector<float>(1024);
+
+    Field()
+    {
+        const double step = double(0.0061359233f);
+        for (int i = 0; i < 1024; ++i) {
+            cosTable[i] = i == 0 ? 1.0f : float(std::cos(i * step));
+            sinTable[i] = i == 0 ? 0.0f : float(std::sin(i * step));
+        }
+    }
+
+    QImage frame(int w, int h, int time, const QColor &c1 = Qt::black,
+                 const QColor &c2 = Qt::blue, const QColor &c3 = Qt::white) const
+    {
+        QImage image(w, h, QImage::Format_RGB32);
+        const float k3 = float((w - 1) * double(0.166667f));
+        const float k1 = float(w * double(5e-6f));
+        const float k2 = float(w * double(5e-6f) * double(0.1f));
+        const int half = w / 2;
+
+        const double p = (1.5 + sinTable[index(time * double(0.075f))]) * double(k3);
+        const double t = time * double(0.15f);
+        const double c = cosTable[index(t * double(0.333333f))];
+        const float a = float(c * double(k1));
+        const float b = float((c - 1) * double(k3));
+        const float tf = float(t);
+
+        for (int y = 0; y < h; ++y) {
+            QRgb *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+            const float rowY = float((y * 1500) / w);
+            const double s = sinTable[index(double(a) * double(rowY) + double(tf))];
+            const double r = double(k2) * ((double(rowY) + double(b)) * (double(rowY) + double(b))) + 1.0;
+            for (int x = 0; x < w; ++x) {
+                const int q = (x * 1500) / w;
+                const float colX = float(q);
+                const float wave = sinTable[index(double(q) * double(k1))];
+                const float dist = float((double(colX) + p) * (double(colX) + p));
+                const float v = float(double(dist) * double(k2) + r);
+                const float root = fastSqrt(v);
+                const double ring = sinTable[index(double(root) + double(tf))];
+                int i = int((((3.0 + double(wave)) + s) + ring) * double(k3));
+                if (i > w - 1)
+                    i = w - 1;
+                line[x] = i < half ? blend(c1, c2, i, half) : blend(c2, c3, i - half, w - half);
+            }
+        }
+        return image;
+    }
+};
+
+} // namespace Reference
