@@ -1,0 +1,384 @@
+// SPDX-License-Identifier: MIT
+// The effect widget: frame loop, resize, colours, rate, row bands, keys and
+// the statistics overlay.
+#include "effect/qtlumivane.h"
+#include "effect/wavefield.h"
+#include "reference.h"
+
+#include <QImage>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QtTest>
+
+using Band = QPair<int, int>;
+Q_DECLARE_METATYPE(QVector<Band>)
+Q_DECLARE_METATYPE(QtLumivane::Statistics)
+
+namespace {
+
+QTimer *frameTimer(QtLumivane &widget)
+{
+    return widget.findChild<QTimer *>();
+}
+
+// A shown widget whose timer only ticks when the test says so; resizes of
+// a shown widget reach it at once.
+void prepare(QtLumivane &widget)
+{
+    frameTimer(widget)->stop();
+    widget.show();
+}
+
+void tick(QtLumivane &widget)
+{
+    QVERIFY(QMetaObject::invokeMethod(&widget, "slotTimer"));
+}
+
+// Every row 0..h-1 in exactly one band, in ascending, contiguous order.
+bool coversOnce(const QVector<Band> &bands, int height)
+{
+    int next = 0;
+    for (const Band &band : bands) {
+        if (band.first != next || band.second < band.first)
+            return false;
+        next = band.second;
+    }
+    return next == height;
+}
+
+bool hasWhite(const QImage &image, const QRect &area)
+{
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (image.pixel(x, y) == 0xFFFFFFFF)
+                return true;
+    return false;
+}
+
+// A palette without white, so that overlay text stands out.
+const QColor kDark1(0, 0, 0), kDark2(0, 0, 128), kDark3(40, 40, 40);
+
+} // namespace
+
+class TestQtLumivane : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void ticksAdvanceTheSharedCounter();
+    void imageFollowsEveryResize_data();
+    void imageFollowsEveryResize();
+    void colourSetterResetsStatistics();
+    void fpsToInterval_data();
+    void fpsToInterval();
+    void keyCommands();
+    void splitBands_data();
+    void splitBands();
+    void threadModesGiveIdenticalFrames_data();
+    void threadModesGiveIdenticalFrames();
+    void modeSwitchResplitsBeforeNextFrame();
+    void overlayLines_data();
+    void overlayLines();
+    void overlayPaintsOnlyItsLines();
+    void overlayNotCountedAndFirstFrameCounted();
+};
+
+void TestQtLumivane::initTestCase()
+{
+    qRegisterMetaType<QImage *>();
+}
+
+void TestQtLumivane::init()
+{
+    QtLumivane::setFrameCounter(0);
+}
+
+void TestQtLumivane::ticksAdvanceTheSharedCounter()
+{
+    QtLumivane first;
+    QtLumivane second;
+    prepare(first);
+    prepare(second);
+    first.resize(64, 48);
+    second.resize(64, 48);
+    const Reference::Field reference;
+
+    QSignalSpy drawn(&first, SIGNAL(drawEvent(QImage *)));
+    tick(first);
+    QCOMPARE(drawn.count(), 1);
+    QCOMPARE(*first.image(), reference.frame(64, 48, 0));
+    tick(first);
+    QCOMPARE(*first.image(), reference.frame(64, 48, 1));
+    tick(second); // both widgets advance the one counter
+    QCOMPARE(*second.image(), reference.frame(64, 48, 2));
+    tick(first);
+    QCOMPARE(*first.image(), reference.frame(64, 48, 3));
+    QCOMPARE(QtLumivane::frameCounter(), 4);
+}
+
+void TestQtLumivane::imageFollowsEveryResize_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("1x1") << QSize(1, 1);
+    QTest::newRow("300x200") << QSize(300, 200);
+    QTest::newRow("zero width") << QSize(0, 50);
+    QTest::newRow("zero height") << QSize(50, 0);
+    QTest::newRow("wide") << QSize(1700, 3);
+}
+
+void TestQtLumivane::imageFollowsEveryResize()
+{
+    QFETCH(QSize, size);
+    QtLumivane widget;
+    prepare(widget);
+    widget.resize(80, 60);
+    widget.resize(size);
+    tick(widget); // renders nothing on an empty size, never divides by zero
+    if (size.isEmpty()) {
+        QVERIFY(widget.image()->isNull());
+        widget.resize(20, 10); // a real size restores everything
+        QCOMPARE(*widget.image(), Reference::Field().frame(20, 10, 0));
+    } else {
+        QCOMPARE(widget.image()->size(), size);
+        QCOMPARE(widget.waveField().width(), size.width());
+    }
+}
+
+void TestQtLumivane::colourSetterResetsStatistics()
+{
+    QtLumivane widget;
+    prepare(widget);
+    widget.resize(40, 30);
+    tick(widget);
+    tick(widget);
+    QCOMPARE(widget.frames(), 2);
+    widget.setColor2(Qt::red);
+    QCOMPARE(widget.frames(), 0);
+    QCOMPARE(widget.renderTime(), 0.0);
+    QCOMPARE(QtLumivane::frameCounter(), 2);
+    QCOMPARE(*widget.image(), Reference::Field().frame(40, 30, 0, Qt::black, Qt::red, Qt::white));
+}
+
+void TestQtLumivane::fpsToInterval_data()
+{
+    QTest::addColumn<int>("fps");
+    QTest::addColumn<int>("interval");
+    QTest::newRow("25") << 25 << 40;
+    QTest::newRow("30") << 30 << 33;
+    QTest::newRow("60") << 60 << 16;
+    QTest::newRow("100") << 100 << 10;
+    QTest::newRow("1001") << 1001 << 0;
+}
+
+void TestQtLumivane::fpsToInterval()
+{
+    QFETCH(int, fps);
+    QFETCH(int, interval);
+    QtLumivane widget;
+    QCOMPARE(frameTimer(widget)->interval(), 40);
+    widget.setFps(fps);
+    QCOMPARE(widget.fps(), fps);
+    QCOMPARE(frameTimer(widget)->interval(), interval);
+    QVERIFY(frameTimer(widget)->isActive());
+}
+
+void TestQtLumivane::keyCommands()
+{
+    QtLumivane widget;
+    widget.show();
+    widget.resize(30, 20);
+    QTimer *timer = frameTimer(widget);
+    QVERIFY(widget.keyCommand(Qt::Key_T));
+    QCOMPARE(timer->interval(), 0);
+    QVERIFY(widget.keyCommand(Qt::Key_T));
+    QCOMPARE(timer->interval(), 40);
+    widget.setFps(30);
+    widget.keyCommand(Qt::Key_T);
+    widget.keyCommand(Qt::Key_T);
+    QCOMPARE(timer->interval(), 33);
+
+    QVERIFY(widget.keyCommand(Qt::Key_Space));
+    QVERIFY(widget.text());
+    QVERIFY(widget.keyCommand(Qt::Key_0));
+    QCOMPARE(widget.threadMode(), 0);
+    QVERIFY(widget.keyCommand(Qt::Key_1));
+    QCOMPARE(widget.threadMode(), 1);
+    QVERIFY(widget.keyCommand(Qt::Key_2));
+    QCOMPARE(widget.threadMode(), 2);
+    QVERIFY(!widget.keyCommand(Qt::Key_Escape));
+    QVERIFY(!widget.keyCommand(Qt::Key_Shift));
+}
+
+void TestQtLumivane::splitBands_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("jobs");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<QVector<Band>>("bands");
+    QTest::newRow("mode 1, 5 rows") << 1 << 4 << 5 << QVector<Band>{ { 0, 2 }, { 2, 5 } };
+    QTest::newRow("mode 1, 1 row") << 1 << 8 << 1 << QVector<Band>{ { 0, 0 }, { 0, 1 } };
+    QTest::newRow("mode 2, 4 jobs, 7 rows")
+        << 2 << 4 << 7 << QVector<Band>{ { 0, 1 }, { 1, 3 }, { 3, 5 }, { 5, 7 } };
+    QTest::newRow("mode 2, 4 jobs, 3 rows")
+        << 2 << 4 << 3 << QVector<Band>{ { 0, 0 }, { 0, 1 }, { 1, 2 }, { 2, 3 } };
+    QTest::newRow("mode 2, 1 job") << 2 << 1 << 9 << QVector<Band>{ { 0, 9 } };
+    QTest::newRow("mode 1, 1 job takes it all") << 1 << 1 << 9 << QVector<Band>{ { 0, 9 } };
+    QTest::newRow("mode 0 has no bands") << 0 << 4 << 9 << QVector<Band>{};
+    QTest::newRow("mode 2, no rows") << 2 << 2 << 0 << QVector<Band>{ { 0, 0 }, { 0, 0 } };
+}
+
+void TestQtLumivane::splitBands()
+{
+    QFETCH(int, mode);
+    QFETCH(int, jobs);
+    QFETCH(int, height);
+    QFETCH(QVector<Band>, bands);
+    const QVector<Band> split = QtLumivane::splitBands(mode, jobs, height);
+    QCOMPARE(split, bands);
+    if (mode != 0)
+        QVERIFY(coversOnce(split, height));
+}
+
+void TestQtLumivane::threadModesGiveIdenticalFrames_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("time");
+    QTest::newRow("uneven bands 101x37") << QSize(101, 37) << 17;
+    QTest::newRow("wide 1733x41") << QSize(1733, 41) << 5000;
+    QTest::newRow("one row") << QSize(64, 1) << 3;
+}
+
+void TestQtLumivane::threadModesGiveIdenticalFrames()
+{
+    QFETCH(QSize, size);
+    QFETCH(int, time);
+    const QImage expected = Reference::Field().frame(size.width(), size.height(), time);
+    for (int mode = 0; mode <= 2; ++mode) {
+        QtLumivane widget;
+        prepare(widget);
+        widget.setThreadMode(mode);
+        widget.resize(size);
+        QtLumivane::setFrameCounter(time);
+        tick(widget);
+        QVERIFY2(*widget.image() == expected, qPrintable(QStringLiteral("mode %1").arg(mode)));
+        if (mode != 0)
+            QVERIFY(coversOnce(widget.bands(), size.height()));
+    }
+}
+
+void TestQtLumivane::modeSwitchResplitsBeforeNextFrame()
+{
+    QtLumivane widget;
+    prepare(widget);
+    widget.setThreadMode(0);
+    widget.resize(50, 31);
+    widget.resize(50, 77); // bands left over from mode 0 would be stale
+    widget.setThreadMode(2);
+    QVERIFY(coversOnce(widget.bands(), 77));
+    QCOMPARE(*widget.image(), Reference::Field().frame(50, 77, 0));
+    QtLumivane::setFrameCounter(9);
+    tick(widget);
+    QCOMPARE(*widget.image(), Reference::Field().frame(50, 77, 9));
+}
+
+void TestQtLumivane::overlayLines_data()
+{
+    QTest::addColumn<QtLumivane::Statistics>("state");
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QVector<int>>("ys");
+
+    QtLumivane::Statistics big;
+    big.sArchitecture = QStringLiteral("AMD64");
+    big.sIdentifier = QStringLiteral("Family 6");
+    big.iThreadMode = 2;
+    big.iIdealThreads = 8;
+    big.iWidth = 1920;
+    big.iHeight = 1080;
+    big.iFps = 25;
+    big.iFrames = 10;
+    big.dRenderTime = 250.0;
+    const QVector<int> bigYs{ 20, 60, 80, 100, 140, 160, 180, 980, 1000, 1020, 1040, 1060 };
+    QTest::newRow("1920x1080, mode 2, 8 threads, 10 frames in 250 ms")
+        << big
+        << QStringList{ QStringLiteral("AMD64 Family 6"), QStringLiteral("Using ideal: 8 threads"),
+                        QStringLiteral("Frame 1920 x 1080 | 2.0736 MPix"), QStringLiteral("Target: 25 fps"),
+                        QStringLiteral("Render: 10"), QStringLiteral("Maximum: 40 fps (160 %)"),
+                        QStringLiteral("Render time: 25 ms"), QStringLiteral("-   0   - Main thread"),
+                        QStringLiteral("-   1   - 2 threads"), QStringLiteral("-   2   - Ideal number of threads"),
+                        QStringLiteral("-   t   - Toggles timer 25 fps / Maximum"),
+                        QStringLiteral("- Space - Toggles text on / off") }
+        << bigYs;
+
+    QtLumivane::Statistics small = big;
+    small.sArchitecture.clear();
+    small.sIdentifier.clear();
+    small.iThreadMode = 1;
+    small.iWidth = 1366;
+    small.iHeight = 768;
+    small.iFrames = 1;
+    small.dRenderTime = 0.0;
+    QTest::newRow("1366x768, mode 1, zero time, no processor")
+        << small
+        << QStringList{ QStringLiteral(" "), QStringLiteral("Using 2 threads"),
+                        QStringLiteral("Frame 1366 x 768 | 1.04909 MPix"), QStringLiteral("Target: 25 fps"),
+                        QStringLiteral("Render: 1"), QStringLiteral("Maximum: inf fps (inf %)"),
+                        QStringLiteral("Render time: 0 ms") }
+        << QVector<int>{ 20, 60, 80, 100, 140, 160, 180, 668, 688, 708, 728, 748 };
+
+    QtLumivane::Statistics low = big;
+    low.iThreadMode = 0;
+    low.iHeight = 250;
+    low.iFps = 30;
+    QTest::newRow("height 250: legend reaches into the block, mode 0, 30 fps")
+        << low
+        << QStringList{ QStringLiteral("AMD64 Family 6"), QStringLiteral("Using main thread") }
+        << QVector<int>{ 20, 60, 80, 100, 140, 160, 180, 150, 170, 190, 210, 230 };
+}
+
+void TestQtLumivane::overlayLines()
+{
+    QFETCH(QtLumivane::Statistics, state);
+    QFETCH(QStringList, texts);
+    QFETCH(QVector<int>, ys);
+    const auto lines = QtLumivane::overlayLines(state);
+    QCOMPARE(lines.size(), 12);
+    for (int i = 0; i < texts.size(); ++i)
+        QCOMPARE(lines[i].second, texts[i]);
+    for (int i = 0; i < 12; ++i)
+        QCOMPARE(lines[i].first, ys[i]);
+}
+
+void TestQtLumivane::overlayPaintsOnlyItsLines()
+{
+    QtLumivane widget;
+    prepare(widget);
+    widget.setColor1(kDark1);
+    widget.setColor2(kDark2);
+    widget.setColor3(kDark3);
+    widget.resize(600, 500);
+    widget.setText(true);
+    tick(widget);
+    const QImage &image = *widget.image();
+    QVERIFY(hasWhite(image, QRect(10, 0, 590, 24)));      // line 1
+    QVERIFY(hasWhite(image, QRect(10, 466, 590, 34)));    // line 12 at 480
+    QVERIFY(!hasWhite(image, QRect(0, 190, 600, 196)));   // between the block and the legend
+    widget.setText(false);
+    tick(widget);
+    QVERIFY(!hasWhite(*widget.image(), image.rect()));
+}
+
+void TestQtLumivane::overlayNotCountedAndFirstFrameCounted()
+{
+    QtLumivane widget;
+    prepare(widget);
+    widget.resize(200, 200);
+    widget.setText(true);
+    QCOMPARE(widget.frames(), 0);
+    tick(widget);
+    QCOMPARE(widget.frames(), 1); // the overlay of this frame already says 1
+}
+
+QTEST_MAIN(TestQtLumivane)
+#include "tst_qtlumivane.moc"
