@@ -1,0 +1,162 @@
+// SPDX-License-Identifier: MIT
+// The saver window's application-wide event filter.
+#include "app/lumivane1f.h"
+#include "platform/platform.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QtTest>
+
+#include <climits>
+#include <memory>
+
+namespace {
+
+// Installed after the saver windows, so it sees every event first and
+// records the Close events the saver filters then consume.
+class CloseRecorder : public QObject
+{
+public:
+    int closes = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Close)
+            ++closes;
+        return false;
+    }
+};
+
+void sendMove(QObject *target)
+{
+    QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &move);
+}
+
+bool sendKey(QObject *target, int key)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    return QCoreApplication::sendEvent(target, &press);
+}
+
+} // namespace
+
+class TestLumivane1F : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { Lumivane1F::setMouseMoves(0); }
+    void constructionTellsTheSystem();
+    void eleventhMouseMoveCloses();
+    void twoScreensCountTwicePerEvent();
+    void counterSaturates();
+    void keys_data();
+    void keys();
+    void clickAndCloseEvents();
+};
+
+void TestLumivane1F::constructionTellsTheSystem()
+{
+    {
+        Lumivane1F window;
+        QVERIFY(Platform::screenSaverRunning());
+        QCOMPARE(window.cursor().shape(), Qt::BlankCursor);
+        QVERIFY(window.windowFlags() & Qt::FramelessWindowHint);
+        QVERIFY(window.windowFlags() & Qt::WindowStaysOnTopHint);
+    }
+    QVERIFY(!Platform::screenSaverRunning());
+}
+
+void TestLumivane1F::eleventhMouseMoveCloses()
+{
+    Lumivane1F window;
+    CloseRecorder recorder;
+    qApp->installEventFilter(&recorder);
+    QObject target;
+    for (int i = 0; i < 10; ++i)
+        sendMove(&target);
+    QCOMPARE(recorder.closes, 0);
+    QCOMPARE(Lumivane1F::mouseMoves(), 10);
+    sendMove(&target);
+    QCOMPARE(recorder.closes, 1);
+    sendMove(&target); // once past the limit, every move closes
+    QCOMPARE(recorder.closes, 2);
+}
+
+void TestLumivane1F::twoScreensCountTwicePerEvent()
+{
+    auto first = std::make_unique<Lumivane1F>();
+    auto second = std::make_unique<Lumivane1F>();
+    CloseRecorder recorder;
+    qApp->installEventFilter(&recorder);
+    QObject target;
+    for (int i = 0; i < 5; ++i)
+        sendMove(&target);
+    QCOMPARE(Lumivane1F::mouseMoves(), 10);
+    QCOMPARE(recorder.closes, 0);
+    sendMove(&target); // the last window's filter takes it to 11 and closes itself
+    QCOMPARE(recorder.closes, 1);
+    QCOMPARE(Lumivane1F::mouseMoves(), 11);
+    // Destroyed last screen first, as the saver does.
+    second.reset();
+    first.reset();
+}
+
+void TestLumivane1F::counterSaturates()
+{
+    Lumivane1F window;
+    Lumivane1F::setMouseMoves(INT_MAX - 1);
+    QObject target;
+    sendMove(&target);
+    sendMove(&target);
+    QCOMPARE(Lumivane1F::mouseMoves(), INT_MAX);
+}
+
+void TestLumivane1F::keys_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("space") << int(Qt::Key_Space) << false;
+    QTest::newRow("0") << int(Qt::Key_0) << false;
+    QTest::newRow("1") << int(Qt::Key_1) << false;
+    QTest::newRow("2") << int(Qt::Key_2) << false;
+    QTest::newRow("T") << int(Qt::Key_T) << false;
+    QTest::newRow("escape") << int(Qt::Key_Escape) << true;
+    QTest::newRow("a") << int(Qt::Key_A) << true;
+    QTest::newRow("shift alone") << int(Qt::Key_Shift) << true;
+}
+
+void TestLumivane1F::keys()
+{
+    QFETCH(int, key);
+    QFETCH(bool, closes);
+    Lumivane1F window;
+    CloseRecorder recorder;
+    qApp->installEventFilter(&recorder);
+    QObject target;
+    QVERIFY(sendKey(&target, key)); // every key press is consumed
+    QCOMPARE(recorder.closes, closes ? 1 : 0);
+}
+
+void TestLumivane1F::clickAndCloseEvents()
+{
+    Lumivane1F window;
+    CloseRecorder recorder;
+    qApp->installEventFilter(&recorder);
+    QObject target;
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(1, 1), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QVERIFY(!QCoreApplication::sendEvent(&target, &release));
+    QCOMPARE(recorder.closes, 0);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(1, 1), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QVERIFY(QCoreApplication::sendEvent(&target, &press));
+    QCOMPARE(recorder.closes, 1);
+    // A Close event for any object is consumed: the saver quits instead.
+    QCloseEvent close;
+    QVERIFY(QCoreApplication::sendEvent(&target, &close));
+}
+
+QTEST_MAIN(TestLumivane1F)
+#include "tst_lumivane1f.moc"
