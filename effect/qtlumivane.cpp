@@ -5,6 +5,7 @@
 #include "wavefield.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -109,21 +110,35 @@ void QtLumivane::loadSettings()
 
 bool QtLumivane::saveSettings(QString *errorText)
 {
-    const QFileInfo info(_sSettingsFile);
+    static const char *const keys[] = { "Color1", "Color2", "Color3", "Fps" };
+    const QVariant values[] = { _cColor1.name(), _cColor2.name(), _cColor3.name(), _iFps };
     QSettings settings(_sSettingsFile, QSettings::IniFormat, parent());
-    settings.setValue(QStringLiteral("Color1"), _cColor1.name());
-    settings.setValue(QStringLiteral("Color2"), _cColor2.name());
-    settings.setValue(QStringLiteral("Color3"), _cColor3.name());
-    settings.setValue(QStringLiteral("Fps"), _iFps);
+    QVariant previous[4];
+    for (int i = 0; i < 4; ++i) {
+        previous[i] = settings.value(QLatin1String(keys[i]));
+        settings.setValue(QLatin1String(keys[i]), values[i]);
+    }
     // QSettings writes through a temporary file and renames it into place,
     // so a failed write leaves the old file whole.
     settings.sync();
     if (settings.status() == QSettings::NoError)
         return true;
+
+    // QSettings keeps unsaved changes in a process-wide cache and would
+    // write them with the next settings object for this file: put the
+    // values of the file back.
+    for (int i = 0; i < 4; ++i) {
+        if (previous[i].isValid())
+            settings.setValue(QLatin1String(keys[i]), previous[i]);
+        else
+            settings.remove(QLatin1String(keys[i]));
+    }
     if (errorText) {
+        const QFileInfo info(_sSettingsFile);
         *errorText = settings.status() == QSettings::AccessError
-            ? tr("The folder %1 or the file in it cannot be written.").arg(info.absolutePath())
-            : tr("The file is not in the settings format.");
+            ? tr("The folder %1 or the file in it cannot be written.")
+                  .arg(QDir::toNativeSeparators(info.absolutePath()))
+            : tr("The existing file is not a settings file.");
     }
     return false;
 }
