@@ -1,0 +1,41 @@
+#!/bin/sh
+# SPDX-License-Identifier: MIT
+# Installs what is needed, builds Lumivane and runs every test: unit and
+# widget tests (offscreen), end-to-end tests on Xvfb (each test starts its
+# own X server), the row bands under ThreadSanitizer, and the Windows
+# builds (the 32-bit deliverable, and the 64-bit build run under Wine).
+set -eu
+cd "$(dirname "$0")/.."
+root=$(pwd)
+jobs=$(nproc 2>/dev/null || echo 2)
+
+step() { printf '\n==== %s\n' "$*"; }
+
+step "Installing packages"
+scripts/deps.sh --test
+
+step "Building (warnings are errors)"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DLUMIVANE_WERROR=ON -DLUMIVANE_BUILD_TESTS=ON
+cmake --build build
+
+step "Unit and widget tests"
+ctest --test-dir build -L unit -j "$jobs" --output-on-failure
+
+step "End-to-end tests on Xvfb"
+ctest --test-dir build -L e2e --output-on-failure
+
+step "Row bands under ThreadSanitizer"
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMIVANE_TSAN=ON -DLUMIVANE_WERROR=ON
+cmake --build build-tsan --target tst_qtlumivane tst_wavefield
+TSAN_OPTIONS="suppressions=$root/tests/tsan.supp halt_on_error=1" \
+  ctest --test-dir build-tsan -R '^(tst_qtlumivane|tst_wavefield)$' --output-on-failure
+
+step "Windows platform layer with the 32-bit MinGW compiler"
+i686-w64-mingw32-g++-posix -std=c++17 -Wall -Wextra -Werror -c platform/platform_win.cpp -o build/platform_win.o
+
+if [ -x scripts/windows.sh ]; then
+  step "Windows builds and Wine"
+  scripts/windows.sh
+fi
+
+step "All tests passed"
