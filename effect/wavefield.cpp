@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "wavefield.h"
 
+#include "rowkernel.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -32,14 +34,6 @@ qint32 bitsFromFloat(float value)
 }
 
 } // namespace
-
-// What renderRows works out once per row and hands to the pixel loop.
-struct WaveField::RowTerms
-{
-    double ring;    // ring-scaled squared vertical distance from the centre, plus 1
-    double wave;    // the row wave
-    double time;    // frame time scaled, as the float it is stored as
-};
 
 WaveField::WaveField()
 {
@@ -111,7 +105,7 @@ void WaveField::resize(int width, int height, const QColor &c1, const QColor &c2
     _pRowY.reset();
     _pColumnQ.reset();
     _pDistinctColumn.reset();
-    _pDistinctDist.reset();
+    _pDistinctRing.reset();
     _pDistinctBase.reset();
     _iDistinct = 0;
     _iWidth = std::max(width, 0);
@@ -146,21 +140,28 @@ void WaveField::resize(int width, int height, const QColor &c1, const QColor &c2
         _pRowY[y] = float((qint64(y) * CoordinateRange) / w);
 
     _iDistinct = std::min(w, int(CoordinateRange));
-    _pDistinctBase.reset(new double[_iDistinct]);
+    // Whole vectors past the last coordinate: distance 0 and base 3 keep
+    // their (unused) pixels inside the tables.
+    const int padded = (_iDistinct + RowKernels::Padding - 1) / RowKernels::Padding * RowKernels::Padding;
+    _pDistinctColumn.reset(new int[_iDistinct]);
+    _pDistinctRing.reset(new double[padded]());
+    _pDistinctBase.reset(new double[padded]);
+    std::fill(_pDistinctBase.get(), _pDistinctBase.get() + padded, 3.0);
     if (w > CoordinateRange) {
+        // Every coordinate occurs; the distinct columns are numbered by it.
         _pColumnQ.reset(new int[w]);
-        _pDistinctColumn.reset(new int[_iDistinct]);
-        _pDistinctDist.reset(new float[_iDistinct]);
         for (int i = w - 1; i >= 0; --i) {
             const int q = int(_pColumnX[i]);
             _pColumnQ[i] = q;
             _pDistinctColumn[q] = i;
         }
+    } else {
+        // Every column has a coordinate of its own.
+        for (int i = 0; i < w; ++i)
+            _pDistinctColumn[i] = i;
     }
-    for (int q = 0; q < _iDistinct; ++q) {
-        const int x = _pDistinctColumn ? _pDistinctColumn[q] : q;
-        _pDistinctBase[q] = 3.0 + double(_pColumnWave[x]);
-    }
+    for (int q = 0; q < _iDistinct; ++q)
+        _pDistinctBase[q] = 3.0 + double(_pColumnWave[_pDistinctColumn[q]]);
 }
 
 void WaveField::columnStep(const int &time)
@@ -172,32 +173,41 @@ void WaveField::columnStep(const int &time)
         const double dx = double(_pColumnX[i]) + centre;
         _pColumnDist[i] = float(dx * dx);
     }
-    if (_pDistinctDist) {
-        for (int q = 0; q < _iDistinct; ++q)
-            _pDistinctDist[q] = _pColumnDist[_pDistinctColumn[q]];
+    // The product is the one every pixel of the column would form first;
+    // taking it once per frame changes no rounding.
+    _dMaxRing = 0.0;
+    for (int q = 0; q < _iDistinct; ++q) {
+        _pDistinctRing[q] = double(_pColumnDist[_pDistinctColumn[q]]) * double(_fRingScale);
+        _dMaxRing = std::max(_dMaxRing, _pDistinctRing[q]);
     }
-    _fMaxDist = _pColumnDist[_iWidth - 1];
 }
 
-void WaveField::renderRow(QRgb *line, const RowTerms &row, QRgb *scratch) const
+void RowKernels::renderScalar(const RowSpan &row, std::uint32_t *out)
 {
-    const float *dist = _pDistinctDist ? _pDistinctDist.get() : _pColumnDist.get();
-    const double *base = _pDistinctBase.get();
-    const QRgb *palette = _pPalette.get();
-    const double ringScale = _fRingScale;
-    const double paletteScale = _fPaletteScale;
-    QRgb *out = _pColumnQ ? scratch : line;
+    for (int x = 0; x < row.count; ++x) {
+        const float v = float(row.columnRing[x] + row.ring);
+        const double ringWave = row.sinTable[WaveField::tableIndex(double(WaveField::fastSqrt(v)) + row.time)];
+        out[x] = row.palette[int(((row.base[x] + row.wave) + ringWave) * row.paletteScale)];
+    }
+}
 
-    for (int x = 0; x < _iDistinct; ++x) {
-        const float v = float(dist[x] * ringScale + row.ring);
-        const double ringWave = _fSin[tableIndex(double(fastSqrt(v)) + row.time)];
-        out[x] = palette[int(((base[x] + row.wave) + ringWave) * paletteScale)];
-    }
-    if (_pColumnQ) {
-        const int *q = _pColumnQ.get();
-        for (int x = 0; x < _iWidth; ++x)
-            line[x] = scratch[q[x]];
-    }
+void RowKernels::spreadScalar(const std::uint32_t *distinct, const int *columnQ,
+                              std::uint32_t *line, int width)
+{
+    for (int x = 0; x < width; ++x)
+        line[x] = distinct[columnQ[x]];
+}
+
+bool WaveField::anglesFit32Bits(double ring, double time) const
+{
+    // Every pixel of the row has a distance from 0 to _dMaxRing, and each
+    // step from distance to scaled angle keeps the order, so the two ends
+    // bound every angle the row takes exactly.
+    const float lowest = float(ring);
+    const float highest = float(_dMaxRing + ring);
+    const double low = (double(fastSqrt(lowest)) + time) * kIndexScale;
+    const double high = (double(fastSqrt(highest)) + time) * kIndexScale;
+    return low > -2147483648.0 && high < 2147483648.0;
 }
 
 void WaveField::renderRows(const int &time, const int &first, const int &end,
@@ -213,7 +223,14 @@ void WaveField::renderRows(const int &time, const int &first, const int &end,
 
     const int from = std::max(first, 0);
     const int to = std::min(end, _iHeight);
-    QRgb scratch[CoordinateRange];
+    const RowKernel::Id kernel = RowKernel::selected();
+    const RowKernels::RenderFunction render = RowKernel::render(kernel);
+    const RowKernels::SpreadFunction spread = RowKernel::spread(kernel);
+    const bool checkAngles = RowKernel::truncatesTo32Bits(kernel);
+    RowSpan row = { _pDistinctRing.get(), _pDistinctBase.get(), _fSin, _pPalette.get(), _iDistinct,
+                    double(_fPaletteScale), 0.0, 0.0, double(tf) };
+    QRgb scratch[CoordinateRange + RowKernels::Padding];
+    std::fill(scratch + CoordinateRange, std::end(scratch), 0u); // read whole by a spread
     const uchar *previous = nullptr;
     for (int y = from; y < to; ++y) {
         uchar *line = bits + qptrdiff(y) * bytesPerLine;
@@ -223,11 +240,13 @@ void WaveField::renderRows(const int &time, const int &first, const int &end,
         } else {
             const double rowY = _pRowY[y];
             const double dy = rowY + double(centreOffset);
-            RowTerms row;
             row.ring = double(_fRingScale) * (dy * dy) + 1.0;
             row.wave = _fSin[tableIndex(double(rowFrequency) * rowY + double(tf))];
-            row.time = tf;
-            renderRow(reinterpret_cast<QRgb *>(line), row, scratch);
+            const bool fast = !checkAngles || anglesFit32Bits(row.ring, row.time);
+            QRgb *out = _pColumnQ ? scratch : reinterpret_cast<QRgb *>(line);
+            (fast ? render : RowKernels::renderScalar)(row, out);
+            if (_pColumnQ)
+                spread(scratch, _pColumnQ.get(), reinterpret_cast<QRgb *>(line), _iWidth);
         }
         previous = line;
     }

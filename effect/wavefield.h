@@ -64,8 +64,7 @@ public:
     const float *rowY() const { return _pRowY.get(); }
 
 private:
-    struct RowTerms;
-    void renderRow(QRgb *line, const RowTerms &row, QRgb *scratch) const;
+    bool anglesFit32Bits(double ring, double time) const;
 
     float _fCos[TableSize];
     float _fSin[TableSize];
@@ -85,11 +84,12 @@ private:
 
     // Columns that share a coordinate give identical pixels. Above
     // CoordinateRange columns every coordinate 0..1499 occurs, so the row is
-    // computed once per coordinate and spread by _pColumnQ.
+    // computed once per coordinate and spread by _pColumnQ. The row kernels
+    // read the distinct columns' terms from arrays padded to whole vectors.
     int _iDistinct = 0;
     std::unique_ptr<int[]> _pColumnQ;        // coordinate of each column (width > 1500)
     std::unique_ptr<int[]> _pDistinctColumn; // first column of each coordinate
-    std::unique_ptr<float[]> _pDistinctDist; // column distances per coordinate, per frame
+    std::unique_ptr<double[]> _pDistinctRing; // column distance times ring scale, per frame
     std::unique_ptr<double[]> _pDistinctBase; // 3 + column wave per coordinate
-    float _fMaxDist = 0.0f;
+    double _dMaxRing = 0.0;                  // the largest of _pDistinctRing this frame
 };

@@ -99,4 +99,70 @@ struct Field
     }
 };
 
+// The renderer's steps as one plain loop: the palette and the coordinate
+// arrays once per size, the column distances once per frame, then every
+// pixel on its own, with no shortcut. The benchmark measures the engine
+// against this loop.
+class PlainLoop
+{
+public:
+    PlainLoop(int w, int h, const QColor &c1 = Qt::black, const QColor &c2 = Qt::blue,
+              const QColor &c3 = Qt::white)
+        : m_width(w), m_height(h), m_palette(size_t(w)), m_columnX(size_t(w)),
+          m_columnWave(size_t(w)), m_columnDist(size_t(w)), m_rowY(size_t(h))
+    {
+        m_k3 = float((w - 1) * double(0.166667f));
+        m_k1 = float(w * double(5e-6f));
+        m_k2 = float(w * double(5e-6f) * double(0.1f));
+        const int half = w / 2;
+        for (int i = 0; i < w; ++i) {
+            m_palette[i] = i < half ? blend(c1, c2, i, half) : blend(c2, c3, i - half, w - half);
+            const int q = (i * 1500) / w;
+            m_columnX[i] = float(q);
+            m_columnWave[i] = m_field.sinTable[index(double(q) * double(m_k1))];
+        }
+        for (int y = 0; y < h; ++y)
+            m_rowY[y] = float((y * 1500) / w);
+    }
+
+    void render(int time, QRgb *bits, int pixelsPerLine)
+    {
+        const std::vector<float> &sinTable = m_field.sinTable;
+        const double p = (1.5 + sinTable[index(time * double(0.075f))]) * double(m_k3);
+        for (int x = 0; x < m_width; ++x)
+            m_columnDist[x] = float((double(m_columnX[x]) + p) * (double(m_columnX[x]) + p));
+        const double t = time * double(0.15f);
+        const double c = m_field.cosTable[index(t * double(0.333333f))];
+        const float a = float(c * double(m_k1));
+        const float b = float((c - 1) * double(m_k3));
+        const float tf = float(t);
+        for (int y = 0; y < m_height; ++y) {
+            QRgb *line = bits + size_t(y) * size_t(pixelsPerLine);
+            const double s = sinTable[index(double(a) * double(m_rowY[y]) + double(tf))];
+            const double r = double(m_k2) * ((double(m_rowY[y]) + double(b)) * (double(m_rowY[y]) + double(b))) + 1.0;
+            for (int x = 0; x < m_width; ++x) {
+                const float v = float(double(m_columnDist[x]) * double(m_k2) + r);
+                const double ring = sinTable[index(double(fastSqrt(v)) + double(tf))];
+                int i = int((((3.0 + double(m_columnWave[x])) + s) + ring) * double(m_k3));
+                if (i > m_width - 1)
+                    i = m_width - 1;
+                line[x] = m_palette[size_t(i)];
+            }
+        }
+    }
+
+private:
+    Field m_field;
+    int m_width;
+    int m_height;
+    float m_k1 = 0.0f;
+    float m_k2 = 0.0f;
+    float m_k3 = 0.0f;
+    std::vector<QRgb> m_palette;
+    std::vector<float> m_columnX;
+    std::vector<float> m_columnWave;
+    std::vector<float> m_columnDist;
+    std::vector<float> m_rowY;
+};
+
 } // namespace Reference

@@ -1,5 +1,8 @@
 // SPDX-License-Identifier: MIT
-// lumivane-render: writes one frame of the wave field to an image file.
+// lumivane-render: writes one frame of the wave field to an image file, or
+// measures how fast the renderer is (--bench).
+#include "benchmark.h"
+#include "effect/rowkernel.h"
 #include "effect/wavefield.h"
 
 #include <QColor>
@@ -21,7 +24,18 @@ struct Options
     int time = 0;
     QColor colors[3] = { Qt::black, Qt::blue, Qt::white };
     QString output = QStringLiteral("frame.png");
+    bool bench = false;
+    int frames = Benchmark::Options().frames;
+    int mode = Benchmark::Options().mode;
 };
+
+QString kernelNames()
+{
+    QStringList names;
+    for (RowKernel::Id id : RowKernel::available())
+        names.append(RowKernel::name(id));
+    return names.join(QStringLiteral(", "));
+}
 
 int fail(const QString &message)
 {
@@ -32,9 +46,18 @@ int fail(const QString &message)
 void usage()
 {
     std::printf("Usage: lumivane-render [--size WxH] [--time T] [--colors C1,C2,C3] [-o FILE]\n"
+                "       lumivane-render --bench [--size WxH] [--frames N] [--mode 0|1|2] [--time T]\n"
+                "                       [--kernel NAME]\n"
                 "Writes frame T (default 0) of the wave field at WxH (default 1920x1080)\n"
                 "with the three palette colours (default #000000,#0000ff,#ffffff) to FILE\n"
-                "(default frame.png; the format follows the suffix).\n");
+                "(default frame.png; the format follows the suffix).\n"
+                "--bench renders N frames (default %d) from frame T on and prints the median\n"
+                "time per frame of the plain per-pixel loop on one thread, the renderer in\n"
+                "thread mode 0, the renderer in the given thread mode (default %d) and a plain\n"
+                "fill of the same pixels on that mode's threads. --kernel runs the renderer\n"
+                "with one of the row kernels this processor has (%s; default %s).\n",
+                Benchmark::Options().frames, Benchmark::Options().mode, qPrintable(kernelNames()),
+                qPrintable(RowKernel::name(RowKernel::selected())));
 }
 
 bool parseSize(const QString &text, int *width, int *height)
@@ -58,9 +81,28 @@ QString parse(const QStringList &args, Options *options)
         const QString &arg = args[i];
         const bool hasValue = i + 1 < args.size();
         if ((arg == QLatin1String("--size") || arg == QLatin1String("--time")
-             || arg == QLatin1String("--colors") || arg == QLatin1String("-o")) && !hasValue)
+             || arg == QLatin1String("--colors") || arg == QLatin1String("-o")
+             || arg == QLatin1String("--frames") || arg == QLatin1String("--mode")
+             || arg == QLatin1String("--kernel")) && !hasValue)
             return QStringLiteral("%1 needs a value").arg(arg);
-        if (arg == QLatin1String("--size")) {
+        if (arg == QLatin1String("--bench")) {
+            options->bench = true;
+        } else if (arg == QLatin1String("--frames")) {
+            bool ok = false;
+            options->frames = args[++i].toInt(&ok);
+            if (!ok || options->frames < 1)
+                return QStringLiteral("bad frame count \"%1\": expected a number from 1").arg(args[i]);
+        } else if (arg == QLatin1String("--mode")) {
+            bool ok = false;
+            options->mode = args[++i].toInt(&ok);
+            if (!ok || options->mode < 0 || options->mode > 2)
+                return QStringLiteral("bad thread mode \"%1\": expected 0, 1 or 2").arg(args[i]);
+        } else if (arg == QLatin1String("--kernel")) {
+            RowKernel::Id kernel = RowKernel::Scalar;
+            if (!RowKernel::fromName(args[++i], &kernel) || !RowKernel::select(kernel))
+                return QStringLiteral("kernel \"%1\" not available here: expected one of %2")
+                    .arg(args[i], kernelNames());
+        } else if (arg == QLatin1String("--size")) {
             const QString value = args[++i];
             if (!parseSize(value, &options->width, &options->height))
                 return QStringLiteral("bad size \"%1\": expected WxH with positive numbers").arg(value);
@@ -87,6 +129,18 @@ QString parse(const QStringList &args, Options *options)
     return QString();
 }
 
+int bench(const Options &options)
+{
+    Benchmark::Options settings;
+    settings.width = options.width;
+    settings.height = options.height;
+    settings.frames = options.frames;
+    settings.mode = options.mode;
+    settings.firstTime = options.time;
+    std::fputs(qPrintable(Benchmark(settings).run()), stdout);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -101,6 +155,8 @@ int main(int argc, char *argv[])
     const QString error = parse(args, &options);
     if (!error.isEmpty())
         return fail(error);
+    if (options.bench)
+        return bench(options);
 
     QImage image(options.width, options.height, QImage::Format_RGB32);
     if (image.isNull())

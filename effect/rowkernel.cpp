@@ -1,0 +1,123 @@
+// SPDX-License-Identifier: MIT
+#include "rowkernel.h"
+
+#include <atomic>
+
+namespace {
+
+const int kNone = -1;
+
+// Set by select(); until then the processor's best kernel is used.
+std::atomic<int> s_selected{ kNone };
+
+bool processorRuns(RowKernel::Id id)
+{
+#ifdef LUMIVANE_X86_KERNELS
+    // Also tells whether the system saves the vector registers: the
+    // builtins check XGETBV as well as CPUID.
+    __builtin_cpu_init();
+    switch (id) {
+    case RowKernel::Scalar:
+        return true;
+    case RowKernel::Avx2:
+        return __builtin_cpu_supports("avx2");
+    case RowKernel::Avx512:
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
+    }
+    return false;
+#else
+    return id == RowKernel::Scalar;
+#endif
+}
+
+RowKernel::Id best()
+{
+    static const RowKernel::Id id = [] {
+        const QVector<RowKernel::Id> kernels = RowKernel::available();
+        return kernels.last();
+    }();
+    return id;
+}
+
+} // namespace
+
+QVector<RowKernel::Id> RowKernel::available()
+{
+    QVector<Id> kernels;
+    for (Id id : { Scalar, Avx2, Avx512 }) {
+        if (processorRuns(id))
+            kernels.append(id);
+    }
+    return kernels;
+}
+
+bool RowKernel::isAvailable(Id id)
+{
+    return processorRuns(id);
+}
+
+bool RowKernel::select(Id id)
+{
+    if (!processorRuns(id))
+        return false;
+    s_selected.store(id, std::memory_order_relaxed);
+    return true;
+}
+
+RowKernel::Id RowKernel::selected()
+{
+    const int id = s_selected.load(std::memory_order_relaxed);
+    return id == kNone ? best() : Id(id);
+}
+
+QString RowKernel::name(Id id)
+{
+    switch (id) {
+    case Scalar:
+        return QStringLiteral("scalar");
+    case Avx2:
+        return QStringLiteral("avx2");
+    case Avx512:
+        return QStringLiteral("avx512");
+    }
+    return QString();
+}
+
+bool RowKernel::fromName(const QString &text, Id *id)
+{
+    for (Id candidate : { Scalar, Avx2, Avx512 }) {
+        if (text == name(candidate)) {
+            *id = candidate;
+            return true;
+        }
+    }
+    return false;
+}
+
+RowKernels::RenderFunction RowKernel::render(Id id)
+{
+    switch (id) {
+#ifdef LUMIVANE_X86_KERNELS
+    case Avx2:
+        return RowKernels::renderAvx2;
+    case Avx512:
+        return RowKernels::renderAvx512;
+#endif
+    default:
+        return RowKernels::renderScalar;
+    }
+}
+
+RowKernels::SpreadFunction RowKernel::spread(Id id)
+{
+    switch (id) {
+#ifdef LUMIVANE_X86_KERNELS
+    case Avx2:
+        return RowKernels::spreadAvx2;
+    case Avx512:
+        return RowKernels::spreadAvx512;
+#endif
+    default:
+        return RowKernels::spreadScalar;
+    }
+}

@@ -1,0 +1,102 @@
+// SPDX-License-Identifier: MIT
+// The row kernels for AVX-512: eight pixels per double-precision vector.
+// Only ever called after the processor said it has AVX-512 F and VL.
+#include "rowspan.h"
+
+#ifdef LUMIVANE_X86_KERNELS
+
+// GCC 12's own conversions from 512 bits trip its uninitialised-use check
+// (they start from an undefined vector on purpose).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include <immintrin.h>
+#pragma GCC diagnostic pop
+
+// The target pragma follows the includes, so only the code of this file is
+// built for AVX-512 and nothing shared with other files can carry it. No FMA
+// either (the build turns contraction off): every multiply and add rounds
+// on its own, as in the scalar path.
+#pragma GCC target("avx512f,avx512vl")
+
+namespace {
+
+struct Terms
+{
+    __m512d ring;
+    __m512d time;
+    __m512d indexScale;
+    __m512d wave;
+    __m512d paletteScale;
+    __m256i tableMask;
+    __m256i rootBias;
+};
+
+// The palette indexes of eight pixels from column x on: the scalar formulas
+// step for step in double, rounding to float exactly where the scalar path
+// stores a float, truncating where it converts to int.
+inline __m256i eightEntries(const RowSpan &row, const Terms &k, int x)
+{
+    const __m512d columnRing = _mm512_loadu_pd(row.columnRing + x);
+    const __m256 v = _mm512_cvtpd_ps(_mm512_add_pd(columnRing, k.ring));
+    const __m256i root = _mm256_add_epi32(_mm256_srai_epi32(_mm256_castps_si256(v), 1), k.rootBias);
+    const __m512d angle = _mm512_add_pd(_mm512_cvtps_pd(_mm256_castsi256_ps(root)), k.time);
+    const __m256i index = _mm256_and_si256(_mm512_cvttpd_epi32(_mm512_mul_pd(angle, k.indexScale)),
+                                           k.tableMask);
+    const __m512d ringWave = _mm512_cvtps_pd(_mm256_i32gather_ps(row.sinTable, index, 4));
+    const __m512d sum = _mm512_add_pd(_mm512_add_pd(_mm512_loadu_pd(row.base + x), k.wave), ringWave);
+    return _mm512_cvttpd_epi32(_mm512_mul_pd(sum, k.paletteScale));
+}
+
+} // namespace
+
+void RowKernels::renderAvx512(const RowSpan &row, std::uint32_t *out)
+{
+    const Terms k = {
+        _mm512_set1_pd(row.ring), _mm512_set1_pd(row.time), _mm512_set1_pd(double(162.97466f)),
+        _mm512_set1_pd(row.wave), _mm512_set1_pd(row.paletteScale),
+        _mm256_set1_epi32(1023), _mm256_set1_epi32(0x1FC00000),
+    };
+    // Two passes: a gather whose indexes come straight from another gather
+    // stalls this processor family (three times slower in one pass).
+    alignas(64) int entries[MaxCount + Padding];
+    const int padded = (row.count + Padding - 1) / Padding * Padding;
+    for (int x = 0; x < padded; x += 8)
+        _mm256_store_si256(reinterpret_cast<__m256i *>(entries + x), eightEntries(row, k, x));
+
+    const int *palette = reinterpret_cast<const int *>(row.palette);
+    int x = 0;
+    for (; x + 16 <= row.count; x += 16) {
+        const __m512i index = _mm512_load_si512(entries + x);
+        _mm512_storeu_si512(out + x, _mm512_i32gather_epi32(index, palette, 4));
+    }
+    if (x < row.count) {
+        const __mmask16 keep = __mmask16((1u << (row.count - x)) - 1);
+        const __m512i index = _mm512_load_si512(entries + x);
+        _mm512_mask_storeu_epi32(out + x, keep, _mm512_i32gather_epi32(index, palette, 4));
+    }
+}
+
+void RowKernels::spreadAvx512(const std::uint32_t *distinct, const int *columnQ,
+                              std::uint32_t *line, int width)
+{
+    // Sixteen neighbouring columns span at most sixteen coordinates, so one
+    // permutation of the sixteen distinct pixels from the first one on fills them.
+    int x = 0;
+    for (; x + 16 <= width; x += 16) {
+        const int first = columnQ[x];
+        const __m512i q = _mm512_loadu_si512(columnQ + x);
+        const __m512i offset = _mm512_sub_epi32(q, _mm512_set1_epi32(first));
+        const __m512i source = _mm512_loadu_si512(distinct + first);
+        _mm512_storeu_si512(line + x, _mm512_permutexvar_epi32(offset, source));
+    }
+    if (x < width) {
+        const __mmask16 keep = __mmask16((1u << (width - x)) - 1);
+        const int first = columnQ[x];
+        const __m512i q = _mm512_maskz_loadu_epi32(keep, columnQ + x);
+        const __m512i offset = _mm512_sub_epi32(q, _mm512_set1_epi32(first));
+        const __m512i source = _mm512_loadu_si512(distinct + first);
+        _mm512_mask_storeu_epi32(line + x, keep, _mm512_permutexvar_epi32(offset, source));
+    }
+}
+
+#endif // LUMIVANE_X86_KERNELS

@@ -1,0 +1,56 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// What a row kernel needs to render the distinct column coordinates of one
+// row, and the kernels themselves. This header is included by sources built
+// for particular instruction sets, so it holds plain data and declarations
+// only: an inline function defined here could be emitted with AVX-512
+// instructions and picked by the linker for every other caller.
+
+#include <cstdint>
+
+struct RowSpan
+{
+    const double *columnRing;      // squared column distance from the ring centre times the ring scale
+    const double *base;            // 3 + the column wave
+    const float *sinTable;         // 1024 entries
+    const std::uint32_t *palette;  // padded up to the largest index a pixel can take
+    int count;                     // distinct columns in the row, at most MaxCount
+    double paletteScale;
+    double ring;                   // ring-scaled squared vertical distance, plus 1
+    double wave;                   // the row wave
+    double time;                   // frame time scaled, as the float it is stored as
+};
+
+namespace RowKernels {
+
+// A row has at most this many distinct column coordinates.
+constexpr int MaxCount = 1500;
+// columnRing and base hold count entries rounded up to a multiple of Padding
+// (the extra ones harmless: 0 and 3), so a kernel may load whole vectors; it
+// stores exactly count pixels. The distinct pixels a spread reads from have
+// Padding readable entries beyond the last coordinate.
+constexpr int Padding = 16;
+
+// Renders row.count pixels: pixel i from the distinct column i.
+using RenderFunction = void (*)(const RowSpan &row, std::uint32_t *out);
+// Writes line[x] = distinct[columnQ[x]] for x < width. columnQ is
+// non-decreasing and steps by at most 1 per column (width > 1500).
+using SpreadFunction = void (*)(const std::uint32_t *distinct, const int *columnQ,
+                                std::uint32_t *line, int width);
+
+// The plain path: any processor, any angle (indexes beyond 32 bits too).
+void renderScalar(const RowSpan &row, std::uint32_t *out);
+void spreadScalar(const std::uint32_t *distinct, const int *columnQ, std::uint32_t *line, int width);
+
+#if defined(__x86_64__) || defined(__i386__)
+#define LUMIVANE_X86_KERNELS 1
+// The vector paths truncate the ring wave's scaled angle to 32 bits: the
+// caller uses them only for rows whose angles provably fit.
+void renderAvx2(const RowSpan &row, std::uint32_t *out);
+void spreadAvx2(const std::uint32_t *distinct, const int *columnQ, std::uint32_t *line, int width);
+void renderAvx512(const RowSpan &row, std::uint32_t *out);
+void spreadAvx512(const std::uint32_t *distinct, const int *columnQ, std::uint32_t *line, int width);
+#endif
+
+} // namespace RowKernels

@@ -1,0 +1,182 @@
+// SPDX-License-Identifier: MIT
+#include "benchmark.h"
+
+#include "effect/qtlumivane.h"
+#include "effect/rowkernel.h"
+#include "effect/wavefield.h"
+#include "reference.h"
+
+#include <QImage>
+#include <QRunnable>
+#include <QThread>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+
+namespace {
+
+// One row band, started afresh every frame as the widget's jobs are.
+class BandJob : public QRunnable
+{
+public:
+    BandJob(int first, int end, std::function<void(int, int, int)> work)
+        : _iFirst(first), _iEnd(end), _work(std::move(work))
+    {
+        setAutoDelete(false);
+    }
+    void run() override { _work(_iTime, _iFirst, _iEnd); }
+
+    int _iTime = 0;
+
+private:
+    int _iFirst;
+    int _iEnd;
+    std::function<void(int, int, int)> _work;
+};
+
+// The bands of a thread mode, on a pool of their own; mode 0 has none and
+// works on the calling thread.
+class Bands
+{
+public:
+    Bands(int mode, int height, const std::function<void(int, int, int)> &work)
+        : _iHeight(height), _work(work)
+    {
+        const int jobs = std::max(1, QThread::idealThreadCount());
+        for (const auto &band : QtLumivane::splitBands(mode, jobs, height))
+            _jobs.emplace_back(new BandJob(band.first, band.second, work));
+    }
+
+    int threads() const { return std::max<int>(1, int(_jobs.size())); }
+
+    void run(int time)
+    {
+        if (_jobs.empty()) {
+            _work(time, 0, _iHeight);
+            return;
+        }
+        for (const auto &job : _jobs) {
+            job->_iTime = time;
+            _pool.start(job.get(), 0);
+        }
+        _pool.waitForDone(-1);
+    }
+
+private:
+    int _iHeight;
+    std::function<void(int, int, int)> _work;
+    QThreadPool _pool;
+    std::vector<std::unique_ptr<BandJob>> _jobs;
+};
+
+QString threadsText(int threads)
+{
+    return threads == 1 ? QStringLiteral("1 thread") : QStringLiteral("%1 threads").arg(threads);
+}
+
+QString ratioText(double engine, double other)
+{
+    const double ratio = engine / other;
+    return QStringLiteral("%1 (%2x faster)").arg(ratio, 0, 'f', 3).arg(1.0 / ratio, 0, 'f', 1);
+}
+
+} // namespace
+
+Benchmark::Benchmark(const Options &options)
+    : _options(options)
+{
+}
+
+double Benchmark::median(QVector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const int n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
+}
+
+QString Benchmark::line(const Variant &variant, const Variant *plain, const Variant *fill) const
+{
+    const double ms = median(variant.milliseconds);
+    const double pixels = double(_options.width) * _options.height;
+    QString text = QStringLiteral("%1 %2 %3").arg(variant.name, -30)
+        .arg(ms, 9, 'f', 3).arg(ms * 1e6 / pixels, 9, 'f', 3);
+    if (plain)
+        text += QStringLiteral("   %1").arg(ratioText(ms, median(plain->milliseconds)), -22);
+    if (fill)
+        text += QStringLiteral("   %1").arg(ms / median(fill->milliseconds), 0, 'f', 3);
+    return text;
+}
+
+QString Benchmark::run()
+{
+    const int w = _options.width;
+    const int h = _options.height;
+    const int mode = _options.mode;
+
+    Reference::PlainLoop plainLoop(w, h);
+    QImage plainImage(w, h, QImage::Format_RGB32);
+    QImage image(w, h, QImage::Format_RGB32);
+    uchar *bits = image.bits();
+    const int bytesPerLine = image.bytesPerLine();
+    WaveField field;
+    field.resize(w, h, Qt::black, Qt::blue, Qt::white);
+
+    const auto renderBand = [&](int time, int first, int end) {
+        field.renderRows(time, first, end, bits, bytesPerLine);
+    };
+    const auto fillBand = [&](int time, int first, int end) {
+        QRgb *pixels = reinterpret_cast<QRgb *>(bits + qptrdiff(first) * bytesPerLine);
+        std::fill(pixels, pixels + qptrdiff(end - first) * w, QRgb(0xFF000000u | uint(time)));
+    };
+    Bands engineBands(mode, h, renderBand);
+    Bands fillBands(mode, h, fillBand);
+
+    QVector<Variant> variants;
+    variants.append({ QStringLiteral("plain loop, 1 thread"), [&](int time) {
+        plainLoop.render(time, reinterpret_cast<QRgb *>(plainImage.bits()), plainImage.bytesPerLine() / 4);
+    }, {} });
+    variants.append({ QStringLiteral("engine, mode 0, 1 thread"), [&](int time) {
+        field.columnStep(time);
+        renderBand(time, 0, h);
+    }, {} });
+    if (mode != 0) {
+        variants.append({ QStringLiteral("engine, mode %1, %2").arg(mode).arg(threadsText(engineBands.threads())),
+                          [&](int time) {
+            field.columnStep(time);
+            engineBands.run(time);
+        }, {} });
+    }
+    variants.append({ QStringLiteral("fill, %1").arg(threadsText(fillBands.threads())), [&](int time) {
+        fillBands.run(time);
+    }, {} });
+
+    // Two rounds unmeasured: pages touched, pool threads started, caches warm.
+    const int warmUp = 2;
+    for (int i = -warmUp; i < _options.frames; ++i) {
+        const int time = _options.firstTime + std::max(i, 0);
+        for (Variant &variant : variants) {
+            const auto start = std::chrono::steady_clock::now();
+            variant.frame(time);
+            const auto stop = std::chrono::steady_clock::now();
+            if (i >= 0)
+                variant.milliseconds.append(std::chrono::duration<double, std::milli>(stop - start).count());
+        }
+    }
+
+    const Variant &plain = variants.first();
+    const Variant &fill = variants.last();
+    QString report = QStringLiteral("%1x%2, median of %3 frames, kernel %4, %5 ideal\n")
+        .arg(w).arg(h).arg(_options.frames)
+        .arg(RowKernel::name(RowKernel::selected()))
+        .arg(threadsText(std::max(1, QThread::idealThreadCount())));
+    report += QStringLiteral("%1 %2 %3   %4   %5\n").arg(QString(), -30)
+        .arg(QStringLiteral("ms/frame"), 9).arg(QStringLiteral("ns/pixel"), 9)
+        .arg(QStringLiteral("engine/plain"), -22).arg(QStringLiteral("engine/fill"));
+    for (const Variant &variant : variants) {
+        const bool engine = &variant != &plain && &variant != &fill;
+        report += line(variant, engine ? &plain : nullptr, engine ? &fill : nullptr) + QLatin1Char('\n');
+    }
+    return report;
+}
