@@ -87,9 +87,15 @@ WindowHandle hostFromNumber(std::int32_t number)
 
 bool windowExists(WindowHandle window)
 {
-    int width = 0;
-    int height = 0;
-    return clientSize(window, &width, &height);
+    xcb_connection_t *c = connection();
+    if (!c || !fitsWindowId(window))
+        return false;
+    // GetGeometry answers for pixmaps too; only a window has attributes.
+    xcb_get_window_attributes_reply_t *reply =
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, xcb_window_t(window)), nullptr);
+    const bool exists = reply != nullptr;
+    std::free(reply);
+    return exists;
 }
 
 bool clientSize(WindowHandle window, int *width, int *height)
