@@ -70,6 +70,8 @@ void RowKernels::renderAvx512(const RowSpan &row, std::uint32_t *out)
         _mm512_storeu_si512(out + x, _mm512_i32gather_epi32(index, palette, 4));
     }
     if (x < row.count) {
+        // Only the pixels of the row: past them lies the next row, or the
+        // end of the image.
         const __mmask16 keep = __mmask16((1u << (row.count - x)) - 1);
         const __m512i index = _mm512_load_si512(entries + x);
         _mm512_mask_storeu_epi32(out + x, keep, _mm512_i32gather_epi32(index, palette, 4));
