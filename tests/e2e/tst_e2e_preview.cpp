@@ -1,0 +1,160 @@
+// SPDX-License-Identifier: MIT
+// Preview mode of the real program inside a foreign host window on an Xvfb:
+// embedding at the host's size, animation, a host resize that the preview
+// does not follow, the end of the preview with its host, and handles that
+// name no window.
+#include "lumivanecopy.h"
+#include "xserver.h"
+
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const int kEndTimeout = 10000;
+const QRect kHostGeometry(20, 30, 152, 112);
+
+} // namespace
+
+class TestPreview : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void previewLivesInHost_data();
+    void previewLivesInHost();
+    void handleOfNoWindow_data();
+    void handleOfNoWindow();
+
+private:
+    // Starts the host window helper; its window id, or 0 on failure.
+    xcb_window_t startHost(QProcess &host);
+    bool embedded(xcb_window_t host, const QSize &size) const;
+
+    XServer _server;
+};
+
+void TestPreview::initTestCase()
+{
+    QVERIFY2(_server.start(QSize(640, 480)), qPrintable(_server.errorText()));
+}
+
+xcb_window_t TestPreview::startHost(QProcess &host)
+{
+    host.setProcessEnvironment(_server.environment());
+    host.start(QStringLiteral(LUMIVANE_E2E_HOSTWINDOW),
+               { QString::number(kHostGeometry.width()), QString::number(kHostGeometry.height()),
+                 QString::number(kHostGeometry.x()), QString::number(kHostGeometry.y()) });
+    if (!QTest::qWaitFor([&] { return host.canReadLine(); }, XServer::Timeout))
+        return XCB_WINDOW_NONE;
+    return xcb_window_t(host.readLine().trimmed().toUInt());
+}
+
+bool TestPreview::embedded(xcb_window_t host, const QSize &size) const
+{
+    const QVector<xcb_window_t> children = _server.children(host);
+    return children.size() == 1 && _server.isViewable(children.first())
+        && _server.geometry(children.first()) == QRect(QPoint(0, 0), size);
+}
+
+void TestPreview::previewLivesInHost_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QStringList>("extra");
+    QTest::addColumn<bool>("killHost");
+
+    QTest::newRow("/p, host window destroyed") << QStringLiteral("/p") << QStringList() << false;
+    QTest::newRow("/P, host process killed") << QStringLiteral("/P") << QStringList() << true;
+    QTest::newRow("/p with a second number") << QStringLiteral("/p") << QStringList { QStringLiteral("456") }
+                                             << false;
+}
+
+void TestPreview::previewLivesInHost()
+{
+    QFETCH(QString, mode);
+    QFETCH(QStringList, extra);
+    QFETCH(bool, killHost);
+
+    QProcess host;
+    const xcb_window_t hostWindow = startHost(host);
+    QVERIFY(hostWindow != XCB_WINDOW_NONE);
+    LumivaneCopy copy;
+    QVERIFY(copy.isValid());
+    QProcess *preview = copy.start(QStringList { mode, QString::number(hostWindow) } + extra,
+                                   _server.environment());
+
+    QTRY_VERIFY2_WITH_TIMEOUT(embedded(hostWindow, kHostGeometry.size()), LumivaneCopy::describe(preview),
+                              XServer::Timeout);
+    // No window of the preview shows outside its host.
+    QCOMPARE(_server.viewableTopLevels(), QVector<xcb_window_t> { hostWindow });
+    // The first change may be the first frame over the host's grey.
+    QVERIFY(_server.waitForChange(kHostGeometry));
+    QVERIFY(_server.waitForChange(kHostGeometry));
+
+    host.write("resize 300 200\n");
+    QTRY_VERIFY_WITH_TIMEOUT(host.canReadLine(), XServer::Timeout);
+    QCOMPARE(_server.geometry(hostWindow).size(), QSize(300, 200));
+    // Whatever might follow the host's size has had time to do so; the
+    // preview keeps animating meanwhile.
+    QTest::qWait(1000);
+    QVERIFY(_server.waitForChange(kHostGeometry));
+    QVERIFY(embedded(hostWindow, kHostGeometry.size()));
+
+    if (killHost) {
+        host.kill();
+    } else {
+        host.write("destroy\n");
+        QVERIFY(LumivaneCopy::waitForExit(&host, XServer::Timeout));
+    }
+    QVERIFY2(LumivaneCopy::waitForExit(preview, kEndTimeout), LumivaneCopy::describe(preview));
+    QCOMPARE(preview->exitCode(), 0);
+    host.waitForFinished(XServer::Timeout);
+}
+
+void TestPreview::handleOfNoWindow_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+
+    // "destroyed" and "pixmap" stand for ids made by the test.
+    const auto preview = [](const char *handle) { return QStringList { QStringLiteral("/p"), QLatin1String(handle) }; };
+    QTest::newRow("letters") << preview("abc");
+    QTest::newRow("beyond 32 bits") << preview("99999999999");
+    QTest::newRow("missing") << QStringList { QStringLiteral("/p") };
+    QTest::newRow("zero") << preview("0");
+    QTest::newRow("negative") << preview("-5");
+    QTest::newRow("destroyed window") << preview("destroyed");
+    QTest::newRow("pixmap") << preview("pixmap");
+}
+
+void TestPreview::handleOfNoWindow()
+{
+    QFETCH(QStringList, arguments);
+
+    xcb_connection_t *c = _server.connection();
+    const xcb_window_t gone = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, gone, _server.root(), 0, 0, 10, 10, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_destroy_window(c, gone);
+    const xcb_pixmap_t pixmap = xcb_generate_id(c);
+    xcb_create_pixmap(c, 24, pixmap, _server.root(), 152, 112);
+    _server.roundTrip();
+    arguments.replaceInStrings(QStringLiteral("destroyed"), QString::number(gone));
+    arguments.replaceInStrings(QStringLiteral("pixmap"), QString::number(pixmap));
+
+    _server.watchMaps();
+    LumivaneCopy copy;
+    QVERIFY(copy.isValid());
+    QProcess *preview = copy.start(arguments, _server.environment());
+    const bool ended = LumivaneCopy::waitForExit(preview, kEndTimeout);
+    xcb_free_pixmap(c, pixmap);
+    const QVector<xcb_window_t> mapped = _server.mappedSinceWatch();
+    QVERIFY2(ended, LumivaneCopy::describe(preview));
+    QCOMPARE(preview->exitCode(), 2);
+    QVERIFY(!preview->readAllStandardError().isEmpty());
+    QCOMPARE(mapped, QVector<xcb_window_t>());
+}
+
+QTEST_GUILESS_MAIN(TestPreview)
+#include "tst_e2e_preview.moc"

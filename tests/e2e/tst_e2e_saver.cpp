@@ -1,0 +1,241 @@
+// SPDX-License-Identifier: MIT
+// Saver mode of the real program on one Xvfb screen: the full-screen window,
+// the inputs that end it, the command keys with the statistics overlay, and
+// the colours of the settings file.
+#include "lumivanecopy.h"
+#include "screencheck.h"
+#include "xserver.h"
+
+#include <QtTest>
+
+namespace {
+
+const QRgb kWhite = 0xffffffu;
+// Within this time the saver ends after an input that ends it.
+const int kEndTimeout = 10000;
+
+} // namespace
+
+class TestSaver : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void inputEndsSaver_data();
+    void inputEndsSaver();
+    void mouseMovesEndSaver();
+    void commandKeysAndOverlay();
+    void settingsFileColours_data();
+    void settingsFileColours();
+
+private:
+    // Starts saver mode and waits until its window covers the screen and
+    // animates.
+    QProcess *startSaver(LumivaneCopy &copy, const QStringList &arguments);
+    // The overlay's upper text block and its legend at the bottom.
+    QRect overlayBlock() const { return QRect(10, 0, 390, 190); }
+    QRect overlayLegend() const { return QRect(10, _screen.height() - 115, 390, 115); }
+    int whiteIn(const QRect &area) const;
+
+    XServer _server;
+    QRect _screen { 0, 0, 640, 480 };
+};
+
+void TestSaver::initTestCase()
+{
+    QVERIFY2(_server.start(_screen.size()), qPrintable(_server.errorText()));
+}
+
+QProcess *TestSaver::startSaver(LumivaneCopy &copy, const QStringList &arguments)
+{
+    QProcess *saver = copy.start(arguments, _server.environment());
+    const xcb_window_t window = _server.waitForWindow(_screen);
+    if (window == XCB_WINDOW_NONE) {
+        const QByteArray message = "no window at the screen's geometry; saver " + LumivaneCopy::describe(saver);
+        QTest::qFail(message.constData(), __FILE__, __LINE__);
+        return nullptr;
+    }
+    if (!_server.hasNetWmState(window, "_NET_WM_STATE_FULLSCREEN") || !_server.hasNoDecorations(window)) {
+        QTest::qFail("the saver window is not a frameless full-screen window", __FILE__, __LINE__);
+        return nullptr;
+    }
+    if (!_server.waitForChange(_screen)) {
+        QTest::qFail("the saver does not animate", __FILE__, __LINE__);
+        return nullptr;
+    }
+    return saver;
+}
+
+int TestSaver::whiteIn(const QRect &area) const
+{
+    return ScreenCheck::count(_server.grab(_screen), area, kWhite);
+}
+
+void TestSaver::inputEndsSaver_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("input");
+
+    const QStringList saver { QStringLiteral("/s") };
+    const auto key = [](const char *name) { return QStringList { QStringLiteral("key"), QLatin1String(name) }; };
+    const auto click = [](const char *button) { return QStringList { QStringLiteral("click"), QLatin1String(button) }; };
+    QTest::newRow("/s, letter") << saver << key("a");
+    QTest::newRow("/S, Escape") << QStringList { QStringLiteral("/S") } << key("Escape");
+    QTest::newRow("/s with more arguments, Return")
+        << QStringList { QStringLiteral("/s"), QStringLiteral("extra"), QStringLiteral("12") } << key("Return");
+    QTest::newRow("modifier alone") << saver << key("Shift_L");
+    QTest::newRow("function key") << saver << key("F1");
+    QTest::newRow("left click") << saver << click("1");
+    QTest::newRow("right click") << saver << click("3");
+}
+
+void TestSaver::inputEndsSaver()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, input);
+
+    LumivaneCopy copy;
+    QVERIFY(copy.isValid());
+    QProcess *saver = startSaver(copy, arguments);
+    QVERIFY(saver);
+    QVERIFY(_server.xdotool(input));
+    QVERIFY(LumivaneCopy::waitForExit(saver, kEndTimeout));
+    QCOMPARE(saver->exitCode(), 0);
+    QVERIFY(!QFile::exists(copy.settingsFile()));
+}
+
+void TestSaver::mouseMovesEndSaver()
+{
+    LumivaneCopy copy;
+    QVERIFY(copy.isValid());
+    QProcess *saver = startSaver(copy, { QStringLiteral("/s") });
+    QVERIFY(saver);
+
+    // Qt passes one pointer motion on as a MouseMove event to the window and
+    // another to the widget, so a few motions stay below the limit of ten.
+    const auto move = [this](int i) {
+        return _server.xdotool({ QStringLiteral("mousemove"), QString::number(100 + 7 * i),
+                                 QString::number(100 + 5 * i) });
+    };
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(move(i));
+    // The overlay turning on proves that the moves were handled and left the
+    // saver running.
+    QVERIFY(_server.xdotool({ QStringLiteral("key"), QStringLiteral("space") }));
+    QTRY_VERIFY_WITH_TIMEOUT(whiteIn(overlayBlock()) > 0, XServer::Timeout);
+    QCOMPARE(saver->state(), QProcess::Running);
+
+    for (int i = 3; i < 40 && saver->state() != QProcess::NotRunning; ++i) {
+        QVERIFY(move(i));
+        QTest::qWait(50);
+    }
+    QVERIFY(LumivaneCopy::waitForExit(saver, kEndTimeout));
+    QCOMPARE(saver->exitCode(), 0);
+}
+
+void TestSaver::commandKeysAndOverlay()
+{
+    // Overlay text is drawn in pure white, which the default palette (black,
+    // blue, white) stops one step short of.
+    QVERIFY(!ScreenCheck::palette(Qt::black, Qt::blue, Qt::white, _screen.width()).contains(kWhite));
+
+    LumivaneCopy copy;
+    QVERIFY(copy.isValid());
+    QProcess *saver = startSaver(copy, { QStringLiteral("/s") });
+    QVERIFY(saver);
+    QCOMPARE(whiteIn(overlayBlock()), 0);
+
+    const auto key = [this](const char *name) {
+        return _server.xdotool({ QStringLiteral("key"), QLatin1String(name) });
+    };
+    QVERIFY(key("space"));
+    QTRY_VERIFY_WITH_TIMEOUT(whiteIn(overlayBlock()) > 0, XServer::Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(whiteIn(overlayLegend()) > 0, XServer::Timeout);
+
+    // The second line names the thread mode; its white pixels change with
+    // the keys 0, 1 and 2 and come back with the mode.
+    const QRect modeLine(10, 44, 390, 22);
+    const auto modeMask = [&] { return ScreenCheck::mask(_server.grab(_screen), modeLine, kWhite); };
+    const QBitArray ideal = modeMask();
+    QVERIFY(ideal.count(true) > 0);
+    QVERIFY(key("0"));
+    QTRY_VERIFY_WITH_TIMEOUT(modeMask() != ideal && whiteIn(modeLine) > 0, XServer::Timeout);
+    QCOMPARE(saver->state(), QProcess::Running);
+    const QBitArray mainThread = modeMask();
+    QVERIFY(key("1"));
+    QTRY_VERIFY_WITH_TIMEOUT(modeMask() != mainThread && modeMask() != ideal && whiteIn(modeLine) > 0,
+                             XServer::Timeout);
+    QCOMPARE(saver->state(), QProcess::Running);
+    QVERIFY(key("2"));
+    QTRY_COMPARE_WITH_TIMEOUT(modeMask(), ideal, XServer::Timeout);
+
+    // T runs the timer as fast as it can, T again at the target rate; the
+    // wheel is no button press.
+    QVERIFY(key("t"));
+    QVERIFY(_server.waitForChange(_screen));
+    QVERIFY(key("t"));
+    QVERIFY(_server.xdotool({ QStringLiteral("click"), QStringLiteral("4") }));
+    QVERIFY(_server.xdotool({ QStringLiteral("click"), QStringLiteral("5") }));
+    QVERIFY(_server.waitForChange(_screen));
+
+    QVERIFY(key("space"));
+    QTRY_COMPARE_WITH_TIMEOUT(whiteIn(overlayBlock()) + whiteIn(overlayLegend()), 0, XServer::Timeout);
+    QCOMPARE(saver->state(), QProcess::Running);
+    QVERIFY(_server.waitForChange(_screen));
+
+    QVERIFY(key("x"));
+    QVERIFY(LumivaneCopy::waitForExit(saver, kEndTimeout));
+    QCOMPARE(saver->exitCode(), 0);
+}
+
+void TestSaver::settingsFileColours_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<QColor>("color1");
+    QTest::addColumn<QColor>("color2");
+    QTest::addColumn<QColor>("color3");
+
+    QTest::newRow("no file") << QByteArray() << QColor(Qt::black) << QColor(Qt::blue) << QColor(Qt::white);
+    QTest::newRow("hex colours")
+        << QByteArray("[General]\nColor1=#102030\nColor2=#ff0000\nColor3=#00ff00\nFps=25\n")
+        << QColor(0x10, 0x20, 0x30) << QColor(0xff, 0, 0) << QColor(0, 0xff, 0);
+    QTest::newRow("colour names")
+        << QByteArray("[General]\nColor1=navy\nColor2=orange\nColor3=yellow\nFps=50\n")
+        << QColor(0, 0, 0x80) << QColor(0xff, 0xa5, 0) << QColor(0xff, 0xff, 0);
+}
+
+void TestSaver::settingsFileColours()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(QColor, color1);
+    QFETCH(QColor, color2);
+    QFETCH(QColor, color3);
+
+    LumivaneCopy copy;
+    QVERIFY(copy.isValid());
+    if (!ini.isEmpty())
+        QVERIFY(copy.writeSettings(ini));
+    QProcess *saver = startSaver(copy, { QStringLiteral("/s") });
+    QVERIFY(saver);
+
+    const QSet<QRgb> expected = ScreenCheck::palette(color1, color2, color3, _screen.width());
+    const QImage frame = _server.grab(_screen);
+    QCOMPARE(ScreenCheck::outside(frame, expected), 0);
+    // A real wave field, not one flat colour.
+    QSet<QRgb> seen;
+    for (int x = 0; x < frame.width(); ++x)
+        seen.insert(frame.pixel(x, frame.height() / 2));
+    QVERIFY2(seen.size() > 20, qPrintable(QString::number(seen.size())));
+    // None of the default colours that this palette lacks shows up.
+    const QSet<QRgb> defaults = ScreenCheck::palette(Qt::black, Qt::blue, Qt::white, _screen.width());
+    QCOMPARE(ScreenCheck::inside(frame, defaults - expected), 0);
+
+    QVERIFY(_server.xdotool({ QStringLiteral("click"), QStringLiteral("1") }));
+    QVERIFY(LumivaneCopy::waitForExit(saver, kEndTimeout));
+    QCOMPARE(saver->exitCode(), 0);
+    QCOMPARE(copy.settingsText(), ini);
+}
+
+QTEST_GUILESS_MAIN(TestSaver)
+#include "tst_e2e_saver.moc"
