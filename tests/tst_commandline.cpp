@@ -1,0 +1,240 @@
+// SPDX-License-Identifier: MIT
+// Random and adversarial command lines for Lumivane.scr on the offscreen
+// platform. Saver and settings mode run until they are stopped, so they
+// must still be running after a while; every "/p" form must end at once
+// with exit code 2 and one line on stderr, because no host window can
+// exist on the offscreen platform. Arguments go through execve as raw
+// bytes, so non-UTF-8 arguments reach the program unchanged.
+#include <QCoreApplication>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+using Arguments = QList<QByteArray>;
+
+enum class Expect { Runs, UsageError };
+
+// What the first argument chooses: the whole argument, lower-cased,
+// against "/s" and "/p"; everything else is settings mode.
+Expect expected(const Arguments &arguments)
+{
+    if (arguments.isEmpty())
+        return Expect::Runs;
+    return arguments.first().toLower() == "/p" ? Expect::UsageError : Expect::Runs;
+}
+
+struct Child
+{
+    pid_t pid = -1;
+    QString errorFile;
+    QElapsedTimer started;
+};
+
+Child spawn(const QString &program, const Arguments &arguments, const QString &errorFile)
+{
+    Child child;
+    child.errorFile = errorFile;
+    const QByteArray path = QFile::encodeName(program);
+    const QByteArray errors = QFile::encodeName(errorFile);
+    std::vector<char *> argv;
+    argv.push_back(const_cast<char *>(path.constData()));
+    for (const QByteArray &argument : arguments)
+        argv.push_back(const_cast<char *>(argument.constData()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, errors.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (posix_spawn(&child.pid, path.constData(), &actions, nullptr, argv.data(), environ) != 0)
+        child.pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    child.started.start();
+    return child;
+}
+
+QString describe(const Arguments &arguments)
+{
+    QStringList parts;
+    for (const QByteArray &argument : arguments)
+        parts << QString::fromLatin1(argument.left(40).toPercentEncoding())
+                     + (argument.size() > 40 ? QStringLiteral("...(%1)").arg(argument.size()) : QString());
+    return QLatin1Char('[') + parts.join(QLatin1Char(' ')) + QLatin1Char(']');
+}
+
+QByteArray randomArgument(QRandomGenerator &random)
+{
+    static const char *const words[] = {
+        "/s", "/S", "/p", "/P", "/c", "/c:1234", "/s:0", "/p:655", "-s", "/screen", " /s", "/s ",
+        "/ s", "//s", "\\s", "s", "/", "", "/a", "-p", "/\xc5\xbf", "\xef\xbc\x8fs", "/s\t", "--help" };
+    switch (random.bounded(4)) {
+    case 0: {
+        QByteArray bytes(random.bounded(0, 24), '\0');
+        for (char &c : bytes)
+            c = char(random.bounded(1, 256)); // execve arguments end at NUL
+        return bytes;
+    }
+    case 1:
+        return QByteArray(random.bounded(1000, 100000), char(random.bounded(33, 127)));
+    default:
+        return words[random.bounded(int(sizeof words / sizeof *words))];
+    }
+}
+
+QByteArray randomHandle(QRandomGenerator &random)
+{
+    static const char *const handles[] = {
+        "", "0", "-0", "+0", "00", "1", "-1", "42", "2147483647", "2147483648", "-2147483648",
+        "-2147483649", "4294967295", "99999999999999999999", "0x1f", "1e3", " 12", "12 ", "12abc",
+        "abc", "\xd9\xa1\xd9\xa2", "\xef\xbc\x91", "1.5", "--1", "+-1", "\xff\xfe", "/s", "/p" };
+    if (random.bounded(3) == 0)
+        return QByteArray::number(qint64(random.generate64()) >> random.bounded(64));
+    if (random.bounded(6) == 0)
+        return QByteArray(random.bounded(12, 5000), char('0' + random.bounded(10)));
+    return handles[random.bounded(int(sizeof handles / sizeof *handles))];
+}
+
+// A list of arguments: the switch, then maybe a handle, then maybe more.
+Arguments randomArguments(QRandomGenerator &random)
+{
+    Arguments arguments;
+    const int shape = random.bounded(4);
+    if (shape == 0)
+        return arguments;
+    arguments << (shape == 1 ? randomArgument(random) : QByteArray(random.bounded(2) ? "/p" : "/P"));
+    if (shape >= 2 && random.bounded(8) != 0)
+        arguments << randomHandle(random);
+    for (int extra = random.bounded(3); extra > 0; --extra)
+        arguments << randomArgument(random);
+    return arguments;
+}
+
+} // namespace
+
+class TestCommandLine : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void randomCommandLines();
+
+private:
+    bool finish(const Child &child, const Arguments &arguments, QString *why);
+
+    QTemporaryDir _dir;
+    QString _sProgram;
+};
+
+void TestCommandLine::initTestCase()
+{
+    QVERIFY(_dir.isValid());
+    // A copy, so that the program reads no settings file of the build tree.
+    _sProgram = _dir.path() + QStringLiteral("/Lumivane.scr");
+    QVERIFY(QFile::copy(QStringLiteral(LUMIVANE_PROGRAM), _sProgram));
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+// A running mode must survive a while; a usage error must end with 2 and
+// one line on stderr.
+bool TestCommandLine::finish(const Child &child, const Arguments &arguments, QString *why)
+{
+    // A running mode must outlive the start-up; a usage error may take
+    // long to end on a busy machine under the sanitizers.
+    const int kRunsFor = 1000; // ms
+    const int kEndsWithin = 20000; // ms
+    const Expect expect = expected(arguments);
+    const int wait = expect == Expect::Runs ? kRunsFor : kEndsWithin;
+    int status = 0;
+    pid_t done = 0;
+    while ((done = waitpid(child.pid, &status, WNOHANG)) == 0 && child.started.elapsed() < wait)
+        QThread::msleep(20);
+    const bool stillRunning = done == 0;
+    if (stillRunning) {
+        kill(child.pid, SIGKILL);
+        waitpid(child.pid, &status, 0);
+    }
+    QFile errorFile(child.errorFile);
+    errorFile.open(QIODevice::ReadOnly);
+    const QByteArray errors = errorFile.readAll();
+    if (expect == Expect::Runs) {
+        if (!stillRunning) {
+            *why = QStringLiteral("ended on its own (status %1): %2").arg(status).arg(QString::fromLocal8Bit(errors));
+            return false;
+        }
+        // The offscreen platform may warn; a sanitizer report is a failure.
+        if (errors.contains("Sanitizer") || errors.contains("runtime error")) {
+            *why = QString::fromLocal8Bit(errors);
+            return false;
+        }
+        return true;
+    }
+    if (stillRunning || !WIFEXITED(status) || WEXITSTATUS(status) != 2) {
+        *why = QStringLiteral("wanted exit 2, got %1 %2: %3")
+                   .arg(stillRunning ? QStringLiteral("still running") : QStringLiteral("status"))
+                   .arg(status)
+                   .arg(QString::fromLocal8Bit(errors.left(2000)));
+        return false;
+    }
+    // Qt's own start-up warnings (QStandardPaths about the runtime folder)
+    // are not the program's message.
+    QByteArrayList lines = errors.split('\n');
+    lines.removeAll(QByteArray());
+    for (int i = lines.size() - 1; i >= 0; --i)
+        if (lines[i].startsWith("QStandardPaths: "))
+            lines.removeAt(i);
+    if (lines.size() != 1 || !errors.endsWith('\n') || !lines.first().startsWith("Lumivane: ")) {
+        *why = QStringLiteral("stderr is not one message line: ") + QString::fromLocal8Bit(errors.left(2000));
+        return false;
+    }
+    return true;
+}
+
+void TestCommandLine::randomCommandLines()
+{
+    // The fixed cases first, then random ones from a fixed seed.
+    QList<Arguments> lists = {
+        {}, { "" }, { "/s" }, { "/S" }, { "/s", "extra", "" }, { "/p" }, { "/P" }, { "/p", "" },
+        { "/p", "0" }, { "/p", "-1" }, { "/p", "abc" }, { "/p", "2147483648" }, { "/p", "12", "34" },
+        { "/p", "\xff\xfe\xfd" }, { "/p", QByteArray(100000, '7') }, { "/s:0" }, { "/p:655" },
+        { " /s" }, { "/c" }, { "\xff" }, { QByteArray(130000, 'x') }, { "\xc3\x28", "/s" },
+    };
+    QRandomGenerator random(31337);
+    while (lists.size() < 120)
+        lists << randomArguments(random);
+
+    // Three children at a time: most of the cost is waiting.
+    const int kParallel = 3;
+    int runs = 0;
+    int usageErrors = 0;
+    for (int first = 0; first < lists.size(); first += kParallel) {
+        QList<Child> children;
+        for (int i = first; i < qMin(first + kParallel, int(lists.size())); ++i) {
+            children << spawn(_sProgram, lists[i], _dir.path() + QStringLiteral("/stderr%1").arg(i - first));
+            QVERIFY2(children.last().pid > 0, qPrintable(describe(lists[i])));
+        }
+        for (int i = 0; i < children.size(); ++i) {
+            const Arguments &arguments = lists[first + i];
+            QString why;
+            QVERIFY2(finish(children[i], arguments, &why), qPrintable(describe(arguments) + QLatin1Char(' ') + why));
+            (expected(arguments) == Expect::Runs ? runs : usageErrors)++;
+        }
+    }
+    qInfo("%d command lines: %d kept running (saver or settings mode), %d ended with exit code 2",
+          int(lists.size()), runs, usageErrors);
+}
+
+QTEST_MAIN(TestCommandLine)
+#include "tst_commandline.moc"
