@@ -30,9 +30,9 @@ private slots:
     void settingsFileColours();
 
 private:
-    // Starts saver mode and waits until its window covers the screen and
-    // animates.
-    QProcess *startSaver(LumivaneCopy &copy, const QStringList &arguments);
+    // Starts saver mode and waits until its window, frameless and full
+    // screen, covers the screen and animates.
+    void startSaver(LumivaneCopy &copy, const QStringList &arguments, QProcess **saver);
     // The overlay's upper text block and its legend at the bottom.
     QRect overlayBlock() const { return QRect(10, 0, 390, 190); }
     QRect overlayLegend() const { return QRect(10, _screen.height() - 115, 390, 115); }
@@ -47,24 +47,14 @@ void TestSaver::initTestCase()
     QVERIFY2(_server.start(_screen.size()), qPrintable(_server.errorText()));
 }
 
-QProcess *TestSaver::startSaver(LumivaneCopy &copy, const QStringList &arguments)
+void TestSaver::startSaver(LumivaneCopy &copy, const QStringList &arguments, QProcess **saver)
 {
-    QProcess *saver = copy.start(arguments, _server.environment());
+    *saver = copy.start(arguments, _server.environment());
     const xcb_window_t window = _server.waitForWindow(_screen);
-    if (window == XCB_WINDOW_NONE) {
-        const QByteArray message = "no window at the screen's geometry; saver " + LumivaneCopy::describe(saver);
-        QTest::qFail(message.constData(), __FILE__, __LINE__);
-        return nullptr;
-    }
-    if (!_server.hasNetWmState(window, "_NET_WM_STATE_FULLSCREEN") || !_server.hasNoDecorations(window)) {
-        QTest::qFail("the saver window is not a frameless full-screen window", __FILE__, __LINE__);
-        return nullptr;
-    }
-    if (!_server.waitForChange(_screen)) {
-        QTest::qFail("the saver does not animate", __FILE__, __LINE__);
-        return nullptr;
-    }
-    return saver;
+    QVERIFY2(window != XCB_WINDOW_NONE, "no window at the screen's geometry; saver " + LumivaneCopy::describe(*saver));
+    QVERIFY(_server.hasNetWmState(window, "_NET_WM_STATE_FULLSCREEN"));
+    QVERIFY(_server.hasNoDecorations(window));
+    QVERIFY2(_server.waitForChange(_screen), "the saver does not animate");
 }
 
 int TestSaver::whiteIn(const QRect &area) const
@@ -97,8 +87,10 @@ void TestSaver::inputEndsSaver()
 
     LumivaneCopy copy;
     QVERIFY(copy.isValid());
-    QProcess *saver = startSaver(copy, arguments);
-    QVERIFY(saver);
+    QProcess *saver = nullptr;
+    startSaver(copy, arguments, &saver);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(_server.xdotool(input));
     QVERIFY(LumivaneCopy::waitForExit(saver, kEndTimeout));
     QCOMPARE(saver->exitCode(), 0);
@@ -109,8 +101,10 @@ void TestSaver::mouseMovesEndSaver()
 {
     LumivaneCopy copy;
     QVERIFY(copy.isValid());
-    QProcess *saver = startSaver(copy, { QStringLiteral("/s") });
-    QVERIFY(saver);
+    QProcess *saver = nullptr;
+    startSaver(copy, { QStringLiteral("/s") }, &saver);
+    if (QTest::currentTestFailed())
+        return;
 
     // Qt passes one pointer motion on as a MouseMove event to the window and
     // another to the widget, so a few motions stay below the limit of ten.
@@ -142,8 +136,10 @@ void TestSaver::commandKeysAndOverlay()
 
     LumivaneCopy copy;
     QVERIFY(copy.isValid());
-    QProcess *saver = startSaver(copy, { QStringLiteral("/s") });
-    QVERIFY(saver);
+    QProcess *saver = nullptr;
+    startSaver(copy, { QStringLiteral("/s") }, &saver);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(whiteIn(overlayBlock()), 0);
 
     const auto key = [this](const char *name) {
@@ -216,8 +212,10 @@ void TestSaver::settingsFileColours()
     QVERIFY(copy.isValid());
     if (!ini.isEmpty())
         QVERIFY(copy.writeSettings(ini));
-    QProcess *saver = startSaver(copy, { QStringLiteral("/s") });
-    QVERIFY(saver);
+    QProcess *saver = nullptr;
+    startSaver(copy, { QStringLiteral("/s") }, &saver);
+    if (QTest::currentTestFailed())
+        return;
 
     const QSet<QRgb> expected = ScreenCheck::palette(color1, color2, color3, _screen.width());
     const QImage frame = _server.grab(_screen);
