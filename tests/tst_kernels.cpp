@@ -1,0 +1,173 @@
+// SPDX-License-Identifier: MIT
+// Every row kernel this processor can run, in every thread mode of the
+// effect widget, against the plain reference bit for bit; and the plain
+// per-pixel loop the benchmark measures against the same reference.
+#include "effect/qtlumivane.h"
+#include "effect/rowkernel.h"
+#include "effect/wavefield.h"
+#include "reference.h"
+
+#include <QImage>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+// Where two images first differ, for a readable failure.
+QString firstDifference(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size())
+        return QStringLiteral("sizes differ");
+    for (int y = 0; y < a.height(); ++y) {
+        const QRgb *la = reinterpret_cast<const QRgb *>(a.constScanLine(y));
+        const QRgb *lb = reinterpret_cast<const QRgb *>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x) {
+            if (la[x] != lb[x])
+                return QStringLiteral("pixel %1,%2: %3 != %4").arg(x).arg(y)
+                    .arg(la[x], 8, 16, QLatin1Char('0')).arg(lb[x], 8, 16, QLatin1Char('0'));
+        }
+    }
+    return QString();
+}
+
+// A shown widget of the given size whose timer only ticks when told to.
+void prepare(QtLumivane &widget, const QSize &size)
+{
+    widget.findChild<QTimer *>()->stop();
+    widget.resize(size);
+    widget.show();
+}
+
+void tick(QtLumivane &widget)
+{
+    QVERIFY(QMetaObject::invokeMethod(&widget, "slotTimer"));
+}
+
+} // namespace
+
+class TestKernels : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+    void selection();
+    void framesEqualReference_data();
+    void framesEqualReference();
+    void plainLoopEqualsReference_data();
+    void plainLoopEqualsReference();
+};
+
+void TestKernels::cleanup()
+{
+    RowKernel::select(RowKernel::available().last());
+}
+
+void TestKernels::selection()
+{
+    const QVector<RowKernel::Id> kernels = RowKernel::available();
+    QCOMPARE(kernels.first(), RowKernel::Scalar);
+    // Unless told otherwise every renderer takes the last, the fastest.
+    QCOMPARE(RowKernel::selected(), kernels.last());
+    for (RowKernel::Id id : { RowKernel::Scalar, RowKernel::Avx2, RowKernel::Avx512 }) {
+        RowKernel::Id named = RowKernel::Scalar;
+        QVERIFY(RowKernel::fromName(RowKernel::name(id), &named));
+        QCOMPARE(named, id);
+        QCOMPARE(RowKernel::select(id), kernels.contains(id));
+        QCOMPARE(RowKernel::selected(), kernels.contains(id) ? id : RowKernel::Scalar);
+        RowKernel::select(RowKernel::Scalar);
+    }
+    RowKernel::Id unknown = RowKernel::Avx2;
+    QVERIFY(!RowKernel::fromName(QStringLiteral("sse9"), &unknown));
+    QCOMPARE(unknown, RowKernel::Avx2);
+}
+
+void TestKernels::framesEqualReference_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("time");
+    struct Case { int w, h, t; const char *why; };
+    const Case cases[] = {
+        { 1, 1, 0, "one pixel" },
+        { 7, 5, 3, "shorter than one vector" },
+        { 17, 1201, 99, "odd, tall: many rows share a coordinate" },
+        { 1499, 9, 5, "below 1500: every column its own" },
+        { 1500, 9, 5, "1500: coordinate = column" },
+        { 1501, 9, 5, "above 1500: columns spread" },
+        { 2999, 7, 41, "below 3000" },
+        { 3000, 7, 41, "3000: every coordinate twice" },
+        { 3001, 7, 41, "above 3000" },
+        { 1080, 1920, 58, "portrait: negative row-wave angles" },
+        { 1920, 1080, 0, "full HD, first frame" },
+        { 1920, 1080, 12345, "full HD" },
+        { 1920, 1080, 3000000, "full HD, late frame" },
+        // Around frame 87.8 million the ring wave's scaled angle leaves the
+        // 32-bit range: in these frames some rows still fit and take the
+        // vector path, the others fall back to the scalar one.
+        { 1920, 1080, 87844820, "full HD, rows either side of 32 bits" },
+        { 1080, 1920, 87844880, "portrait, rows either side of 32 bits" },
+        { 3840, 2160, 87844500, "4K, rows either side of 32 bits" },
+        { 3840, 2160, 777, "4K" },
+        { 3840, 2161, 2147483647, "4K and one row, the last frame time" },
+    };
+    for (const Case &c : cases)
+        QTest::addRow("%dx%d t=%d (%s)", c.w, c.h, c.t, c.why) << QSize(c.w, c.h) << c.t;
+}
+
+void TestKernels::framesEqualReference()
+{
+    QFETCH(QSize, size);
+    QFETCH(int, time);
+    const QImage expected = Reference::Field().frame(size.width(), size.height(), time);
+
+    QtLumivane widget;
+    prepare(widget, size);
+    QCOMPARE(widget.image()->size(), size);
+    for (RowKernel::Id kernel : RowKernel::available()) {
+        QVERIFY(RowKernel::select(kernel));
+        // The widget's own thread modes: its GUI thread, two jobs, one job
+        // per ideal thread, on its pool.
+        for (int mode : { 0, 1, 2 }) {
+            widget.setThreadMode(mode);
+            QtLumivane::setFrameCounter(time);
+            tick(widget);
+            QVERIFY2(firstDifference(*widget.image(), expected).isEmpty(),
+                     qPrintable(QStringLiteral("kernel %1, mode %2: %3").arg(RowKernel::name(kernel))
+                                    .arg(mode).arg(firstDifference(*widget.image(), expected))));
+        }
+        // More bands than this machine has threads, rendered last to first:
+        // no band may lean on rows of another.
+        const WaveField &field = widget.waveField();
+        QImage banded(size, QImage::Format_RGB32);
+        banded.fill(0);
+        const auto bands = QtLumivane::splitBands(2, 7, size.height());
+        for (int i = bands.size() - 1; i >= 0; --i)
+            field.renderRows(time, bands[i].first, bands[i].second, banded.bits(), banded.bytesPerLine());
+        QVERIFY2(firstDifference(banded, expected).isEmpty(),
+                 qPrintable(QStringLiteral("kernel %1, 7 bands: %2").arg(RowKernel::name(kernel))
+                                .arg(firstDifference(banded, expected))));
+    }
+}
+
+void TestKernels::plainLoopEqualsReference_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("time");
+    QTest::newRow("33x20 t=4") << QSize(33, 20) << 4;
+    QTest::newRow("1920x1080 t=12345") << QSize(1920, 1080) << 12345;
+    QTest::newRow("1080x1920 t=58") << QSize(1080, 1920) << 58;
+}
+
+void TestKernels::plainLoopEqualsReference()
+{
+    // The benchmark's baseline must compute the very frame it is compared with.
+    QFETCH(QSize, size);
+    QFETCH(int, time);
+    QImage image(size, QImage::Format_RGB32);
+    Reference::PlainLoop(size.width(), size.height())
+        .render(time, reinterpret_cast<QRgb *>(image.bits()), image.bytesPerLine() / 4);
+    QCOMPARE(firstDifference(image, Reference::Field().frame(size.width(), size.height(), time)), QString());
+}
+
+QTEST_MAIN(TestKernels)
+#include "tst_kernels.moc"
