@@ -121,3 +121,16 @@ RowKernels::SpreadFunction RowKernel::spread(Id id)
         return RowKernels::spreadScalar;
     }
 }
+
+RowKernels::FinishFunction RowKernel::finish(Id id)
+{
+    switch (id) {
+#ifdef LUMIVANE_X86_KERNELS
+    case Avx2:
+    case Avx512:
+        return RowKernels::finishStreaming;
+#endif
+    default:
+        return RowKernels::finishScalar;
+    }
+}

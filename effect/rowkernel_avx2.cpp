@@ -72,22 +72,49 @@ void RowKernels::renderAvx2(const RowSpan &row, std::uint32_t *out)
     }
 }
 
+namespace {
+
+// Eight pixels of a scan line from column x on. Eight neighbouring columns
+// span at most eight coordinates, so one permutation of the eight distinct
+// pixels from the first one on fills them.
+inline __m256i eightPixels(const std::uint32_t *distinct, const int *columnQ, int x)
+{
+    if (!columnQ)
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(distinct + x));
+    const int first = columnQ[x];
+    const __m256i q = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(columnQ + x));
+    const __m256i offset = _mm256_sub_epi32(q, _mm256_set1_epi32(first));
+    const __m256i source = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(distinct + first));
+    return _mm256_permutevar8x32_epi32(source, offset);
+}
+
+inline std::uint32_t onePixel(const std::uint32_t *distinct, const int *columnQ, int x)
+{
+    return distinct[columnQ ? columnQ[x] : x];
+}
+
+} // namespace
+
 void RowKernels::spreadAvx2(const std::uint32_t *distinct, const int *columnQ,
                             std::uint32_t *line, int width)
 {
-    // Eight neighbouring columns span at most eight coordinates, so one
-    // permutation of the eight distinct pixels from the first one on fills them.
+    // Streaming stores take whole aligned vectors: single pixels up to the
+    // first 32-byte boundary and after the last.
+    const int misaligned = int(reinterpret_cast<std::uintptr_t>(line) & 31);
+    const int toBoundary = misaligned ? (32 - misaligned) / 4 : 0;
+    const int head = toBoundary < width ? toBoundary : width;
     int x = 0;
-    for (; x + 8 <= width; x += 8) {
-        const int first = columnQ[x];
-        const __m256i q = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(columnQ + x));
-        const __m256i offset = _mm256_sub_epi32(q, _mm256_set1_epi32(first));
-        const __m256i source = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(distinct + first));
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(line + x),
-                            _mm256_permutevar8x32_epi32(source, offset));
-    }
+    for (; x < head; ++x)
+        line[x] = onePixel(distinct, columnQ, x);
+    for (; x + 8 <= width; x += 8)
+        _mm256_stream_si256(reinterpret_cast<__m256i *>(line + x), eightPixels(distinct, columnQ, x));
     for (; x < width; ++x)
-        line[x] = distinct[columnQ[x]];
+        line[x] = onePixel(distinct, columnQ, x);
+}
+
+void RowKernels::finishStreaming()
+{
+    _mm_sfence();
 }
 
 #endif // LUMIVANE_X86_KERNELS

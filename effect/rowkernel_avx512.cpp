@@ -78,26 +78,45 @@ void RowKernels::renderAvx512(const RowSpan &row, std::uint32_t *out)
     }
 }
 
+namespace {
+
+// Sixteen pixels of a scan line from column x on; lanes outside keep are
+// not read from columnQ (the end of the line). Sixteen neighbouring columns
+// span at most sixteen coordinates, so one permutation of the sixteen
+// distinct pixels from the first one on fills them.
+inline __m512i sixteenPixels(const std::uint32_t *distinct, const int *columnQ, int x, __mmask16 keep)
+{
+    if (!columnQ)
+        return _mm512_maskz_loadu_epi32(keep, distinct + x);
+    const int first = columnQ[x];
+    const __m512i q = _mm512_maskz_loadu_epi32(keep, columnQ + x);
+    const __m512i offset = _mm512_sub_epi32(q, _mm512_set1_epi32(first));
+    return _mm512_permutexvar_epi32(offset, _mm512_loadu_si512(distinct + first));
+}
+
+__mmask16 firstLanes(int count)
+{
+    return __mmask16((1u << count) - 1);
+}
+
+} // namespace
+
 void RowKernels::spreadAvx512(const std::uint32_t *distinct, const int *columnQ,
                               std::uint32_t *line, int width)
 {
-    // Sixteen neighbouring columns span at most sixteen coordinates, so one
-    // permutation of the sixteen distinct pixels from the first one on fills them.
-    int x = 0;
-    for (; x + 16 <= width; x += 16) {
-        const int first = columnQ[x];
-        const __m512i q = _mm512_loadu_si512(columnQ + x);
-        const __m512i offset = _mm512_sub_epi32(q, _mm512_set1_epi32(first));
-        const __m512i source = _mm512_loadu_si512(distinct + first);
-        _mm512_storeu_si512(line + x, _mm512_permutexvar_epi32(offset, source));
-    }
+    // Streaming stores take whole aligned vectors: plain masked stores up
+    // to the first 64-byte boundary and after the last.
+    const int misaligned = int(reinterpret_cast<std::uintptr_t>(line) & 63);
+    const int toBoundary = misaligned ? (64 - misaligned) / 4 : 0;
+    const int head = toBoundary < width ? toBoundary : width;
+    if (head > 0)
+        _mm512_mask_storeu_epi32(line, firstLanes(head), sixteenPixels(distinct, columnQ, 0, firstLanes(head)));
+    int x = head;
+    for (; x + 16 <= width; x += 16)
+        _mm512_stream_si512(reinterpret_cast<__m512i *>(line + x), sixteenPixels(distinct, columnQ, x, 0xFFFF));
     if (x < width) {
-        const __mmask16 keep = __mmask16((1u << (width - x)) - 1);
-        const int first = columnQ[x];
-        const __m512i q = _mm512_maskz_loadu_epi32(keep, columnQ + x);
-        const __m512i offset = _mm512_sub_epi32(q, _mm512_set1_epi32(first));
-        const __m512i source = _mm512_loadu_si512(distinct + first);
-        _mm512_mask_storeu_epi32(line + x, keep, _mm512_permutexvar_epi32(offset, source));
+        const __mmask16 keep = firstLanes(width - x);
+        _mm512_mask_storeu_epi32(line + x, keep, sixteenPixels(distinct, columnQ, x, keep));
     }
 }
 

@@ -34,14 +34,21 @@ constexpr int Padding = 16;
 
 // Renders row.count pixels: pixel i from the distinct column i.
 using RenderFunction = void (*)(const RowSpan &row, std::uint32_t *out);
-// Writes line[x] = distinct[columnQ[x]] for x < width. columnQ is
-// non-decreasing and steps by at most 1 per column (width > 1500).
+// Writes line[x] = distinct[columnQ[x]] for x < width, or distinct[x] where
+// columnQ is null. columnQ is non-decreasing and steps by at most 1 per
+// column. line is a scan line (4-byte aligned); the vector kernels write it
+// with streaming stores, which keep the frame out of the caches that the
+// row's tables need.
 using SpreadFunction = void (*)(const std::uint32_t *distinct, const int *columnQ,
                                 std::uint32_t *line, int width);
+// Orders a thread's streaming stores before whatever it does next, such as
+// telling the GUI thread that its band is done.
+using FinishFunction = void (*)();
 
 // The plain path: any processor, any angle (indexes beyond 32 bits too).
 void renderScalar(const RowSpan &row, std::uint32_t *out);
 void spreadScalar(const std::uint32_t *distinct, const int *columnQ, std::uint32_t *line, int width);
+void finishScalar();
 
 #if defined(__x86_64__) || defined(__i386__)
 #define LUMIVANE_X86_KERNELS 1
@@ -51,6 +58,7 @@ void renderAvx2(const RowSpan &row, std::uint32_t *out);
 void spreadAvx2(const std::uint32_t *distinct, const int *columnQ, std::uint32_t *line, int width);
 void renderAvx512(const RowSpan &row, std::uint32_t *out);
 void spreadAvx512(const std::uint32_t *distinct, const int *columnQ, std::uint32_t *line, int width);
+void finishStreaming();
 #endif
 
 } // namespace RowKernels

@@ -194,8 +194,16 @@ void RowKernels::renderScalar(const RowSpan &row, std::uint32_t *out)
 void RowKernels::spreadScalar(const std::uint32_t *distinct, const int *columnQ,
                               std::uint32_t *line, int width)
 {
+    if (!columnQ) {
+        std::memcpy(line, distinct, size_t(width) * sizeof(std::uint32_t));
+        return;
+    }
     for (int x = 0; x < width; ++x)
         line[x] = distinct[columnQ[x]];
+}
+
+void RowKernels::finishScalar()
+{
 }
 
 bool WaveField::anglesFit32Bits(double ring, double time) const
@@ -229,25 +237,22 @@ void WaveField::renderRows(const int &time, const int &first, const int &end,
     const bool checkAngles = RowKernel::truncatesTo32Bits(kernel);
     RowSpan row = { _pDistinctRing.get(), _pDistinctBase.get(), _fSin, _pPalette.get(), _iDistinct,
                     double(_fPaletteScale), 0.0, 0.0, double(tf) };
-    QRgb scratch[CoordinateRange + RowKernels::Padding];
-    std::fill(scratch + CoordinateRange, std::end(scratch), 0u); // read whole by a spread
-    const uchar *previous = nullptr;
+    // The distinct pixels of the latest row; rows that share its coordinate
+    // are spread from it again rather than copied from the image, which the
+    // kernels write past the caches.
+    QRgb distinct[CoordinateRange + RowKernels::Padding];
+    std::fill(distinct + _iDistinct, std::end(distinct), 0u); // read whole by a spread
     for (int y = from; y < to; ++y) {
-        uchar *line = bits + qptrdiff(y) * bytesPerLine;
-        // Rows that share a coordinate are identical: copy within this band.
-        if (previous && _pRowY[y] == _pRowY[y - 1]) {
-            std::memcpy(line, previous, size_t(_iWidth) * sizeof(QRgb));
-        } else {
+        if (y == from || _pRowY[y] != _pRowY[y - 1]) {
             const double rowY = _pRowY[y];
             const double dy = rowY + double(centreOffset);
             row.ring = double(_fRingScale) * (dy * dy) + 1.0;
             row.wave = _fSin[tableIndex(double(rowFrequency) * rowY + double(tf))];
             const bool fast = !checkAngles || anglesFit32Bits(row.ring, row.time);
-            QRgb *out = _pColumnQ ? scratch : reinterpret_cast<QRgb *>(line);
-            (fast ? render : RowKernels::renderScalar)(row, out);
-            if (_pColumnQ)
-                spread(scratch, _pColumnQ.get(), reinterpret_cast<QRgb *>(line), _iWidth);
+            (fast ? render : RowKernels::renderScalar)(row, distinct);
         }
-        previous = line;
+        QRgb *line = reinterpret_cast<QRgb *>(bits + qptrdiff(y) * bytesPerLine);
+        spread(distinct, _pColumnQ.get(), line, _iWidth);
     }
+    RowKernel::finish(kernel)();
 }

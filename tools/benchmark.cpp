@@ -152,16 +152,26 @@ QString Benchmark::run()
         fillBands.run(time);
     }, {} });
 
-    // Two rounds unmeasured: pages touched, pool threads started, caches warm.
-    const int warmUp = 2;
-    for (int i = -warmUp; i < _options.frames; ++i) {
-        const int time = _options.firstTime + std::max(i, 0);
+    // One frame of each unmeasured: pages touched, pool threads started.
+    for (Variant &variant : variants)
+        variant.frame(_options.firstTime);
+    // The variants take turns in short runs of frames. Each frame starts
+    // after a short rest, as the saver's frames start from its timer: a
+    // thread that has computed without a pause makes the scheduler queue
+    // both of the pool's jobs on the other core, so mode 2 would measure no
+    // faster than mode 0 here. The first frame of a run may also pay for
+    // waking an idle processor; the median leaves that out with the other
+    // interruptions.
+    for (int first = 0; first < _options.frames; first += FramesPerTurn) {
+        const int last = std::min(first + FramesPerTurn, _options.frames);
         for (Variant &variant : variants) {
-            const auto start = std::chrono::steady_clock::now();
-            variant.frame(time);
-            const auto stop = std::chrono::steady_clock::now();
-            if (i >= 0)
+            for (int i = first; i < last; ++i) {
+                QThread::msleep(RestMilliseconds);
+                const auto start = std::chrono::steady_clock::now();
+                variant.frame(_options.firstTime + i);
+                const auto stop = std::chrono::steady_clock::now();
                 variant.milliseconds.append(std::chrono::duration<double, std::milli>(stop - start).count());
+            }
         }
     }
 

@@ -9,9 +9,9 @@
 // Measures the renderer against the plain per-pixel loop and against a plain
 // fill of the same pixels, and reports median milliseconds per frame.
 //
-// The variants take turns frame by frame, so whatever else the machine is
-// doing meanwhile falls on all of them alike, and every ratio comes from one
-// run. The engine runs as the effect widget drives it: the column step, then
+// The variants take turns, a few frames each, so whatever else the machine
+// is doing meanwhile falls on all of them alike, and every ratio comes from
+// one run. The engine runs as the effect widget drives it: the column step, then
 // the rows on the calling thread (mode 0) or in the widget's row bands on a
 // thread pool (modes 1 and 2).
 class Benchmark
@@ -25,6 +25,9 @@ public:
         int mode = 2;
         int firstTime = 0;
     };
+
+    static constexpr int FramesPerTurn = 5;
+    static constexpr int RestMilliseconds = 5;
 
     explicit Benchmark(const Options &options);
 
