@@ -6,7 +6,7 @@ set -eu
 export DEBIAN_FRONTEND=noninteractive
 packages="build-essential cmake ninja-build pkg-config
   qtbase5-dev libqt5x11extras5-dev libxcb1-dev
-  xvfb xdotool xserver-xephyr x11-utils"
+  xvfb xdotool xserver-xephyr x11-utils fonts-dejavu-core"
 if [ "${1:-}" = "--test" ]; then
   packages="$packages
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix icoutils wine64 xz-utils file"
