@@ -44,6 +44,9 @@ QtLumivane::QtLumivane(QWidget *parent)
     , _iIdealThreads(std::max(1, QThread::idealThreadCount()))
     , _sSettingsFile(QCoreApplication::applicationDirPath() + QLatin1String(kSettingsName))
 {
+    // paintEvent covers every pixel with the image, so the background fill
+    // Qt would do first is wasted: a whole screen written once more per frame.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     _pImage = new QImage(width(), height(), QImage::Format_RGB32);
     _pWaveField = std::make_unique<WaveField>();
     _pThreadPool = new QThreadPool(this);
