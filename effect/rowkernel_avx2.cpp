@@ -56,18 +56,18 @@ void RowKernels::renderAvx2(const RowSpan &row, std::uint32_t *out)
     alignas(32) int entries[MaxCount + Padding];
     const int padded = (row.count + Padding - 1) / Padding * Padding;
     for (int x = 0; x < padded; x += 4)
-        _mm_store_si128(reinterpret_cast<__m128i *>(entries + x), fourEntries(row, k, x));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(entries + x), fourEntries(row, k, x));
 
     const int *palette = reinterpret_cast<const int *>(row.palette);
     int x = 0;
     for (; x + 8 <= row.count; x += 8) {
-        const __m256i index = _mm256_load_si256(reinterpret_cast<const __m256i *>(entries + x));
+        const __m256i index = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(entries + x));
         _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + x), _mm256_i32gather_epi32(palette, index, 4));
     }
     if (x < row.count) {
         const __m256i keep = _mm256_cmpgt_epi32(_mm256_set1_epi32(row.count - x),
                                                 _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-        const __m256i index = _mm256_load_si256(reinterpret_cast<const __m256i *>(entries + x));
+        const __m256i index = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(entries + x));
         _mm256_maskstore_epi32(reinterpret_cast<int *>(out + x), keep, _mm256_i32gather_epi32(palette, index, 4));
     }
 }

@@ -61,19 +61,19 @@ void RowKernels::renderAvx512(const RowSpan &row, std::uint32_t *out)
     alignas(64) int entries[MaxCount + Padding];
     const int padded = (row.count + Padding - 1) / Padding * Padding;
     for (int x = 0; x < padded; x += 8)
-        _mm256_store_si256(reinterpret_cast<__m256i *>(entries + x), eightEntries(row, k, x));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(entries + x), eightEntries(row, k, x));
 
     const int *palette = reinterpret_cast<const int *>(row.palette);
     int x = 0;
     for (; x + 16 <= row.count; x += 16) {
-        const __m512i index = _mm512_load_si512(entries + x);
+        const __m512i index = _mm512_loadu_si512(entries + x);
         _mm512_storeu_si512(out + x, _mm512_i32gather_epi32(index, palette, 4));
     }
     if (x < row.count) {
         // Only the pixels of the row: past them lies the next row, or the
         // end of the image.
         const __mmask16 keep = __mmask16((1u << (row.count - x)) - 1);
-        const __m512i index = _mm512_load_si512(entries + x);
+        const __m512i index = _mm512_loadu_si512(entries + x);
         _mm512_mask_storeu_epi32(out + x, keep, _mm512_i32gather_epi32(index, palette, 4));
     }
 }
