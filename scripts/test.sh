@@ -33,14 +33,14 @@ TSAN_OPTIONS="suppressions=$root/tests/tsan.supp halt_on_error=1" \
 step "All tests again under AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMIVANE_ASAN=ON -DLUMIVANE_WERROR=ON
 cmake --build build-asan
-ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 \
-UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0:fast_unwind_on_malloc=0" \
-  ctest --test-dir build-asan -L unit -j "$jobs" --output-on-failure
-ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 \
-UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0:fast_unwind_on_malloc=0" \
-  ctest --test-dir build-asan -L e2e --output-on-failure
+sanitized() {
+  env ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 \
+    UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+    LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0:fast_unwind_on_malloc=0" \
+    "$@"
+}
+sanitized ctest --test-dir build-asan -L unit -j "$jobs" --output-on-failure
+sanitized ctest --test-dir build-asan -L e2e --output-on-failure
 
 step "Windows platform layer with the 32-bit MinGW compiler"
 i686-w64-mingw32-g++-posix -std=c++17 -Wall -Wextra -Werror -c platform/platform_win.cpp -o build/platform_win.o
