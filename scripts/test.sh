@@ -26,9 +26,9 @@ ctest --test-dir build -L e2e --output-on-failure
 
 step "Row bands under ThreadSanitizer"
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMIVANE_TSAN=ON -DLUMIVANE_WERROR=ON
-cmake --build build-tsan --target tst_qtlumivane tst_wavefield
+cmake --build build-tsan --target tst_qtlumivane tst_wavefield tst_kernels
 TSAN_OPTIONS="suppressions=$root/tests/tsan.supp halt_on_error=1" \
-  ctest --test-dir build-tsan -R '^(tst_qtlumivane|tst_wavefield)$' --output-on-failure
+  ctest --test-dir build-tsan -R '^(tst_qtlumivane|tst_wavefield|tst_kernels)$' --output-on-failure
 
 step "All tests again under AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMIVANE_ASAN=ON -DLUMIVANE_WERROR=ON
