@@ -1,0 +1,314 @@
+// SPDX-License-Identifier: MIT
+// The xscreensaver hack under the real xscreensaver daemon on an Xvfb: the
+// daemon, told to blank, runs our launcher, which shows the wave field in the
+// daemon's window; told to unblank or to exit, the daemon ends the hack.
+//
+// What the daemon (6.x: xscreensaver plus its xscreensaver-gfx helper) needs
+// to run headless here:
+//  - DISPLAY of the private server and HOME holding the test's .xscreensaver
+//    (mode one, the only hack selected, no lock, fade or splash); -no-splash.
+//  - Not to run as root: as root it blanks but refuses to launch any hack
+//    ("running as root: not launching hacks"). A test run as root therefore
+//    starts the daemon as nobody through setpriv, and the files the hack
+//    uses (the home, the copy of the saver and its launcher, a runtime
+//    directory) are handed to that user.
+//  - Nothing else: without a system bus its xscreensaver-systemd helper and,
+//    without a lockable user, its xscreensaver-auth helper exit at once;
+//    the daemon carries on without them.
+#include "lumivanecopy.h"
+#include "screencheck.h"
+#include "xserver.h"
+
+#include <QtTest>
+
+#include <memory>
+
+#include <signal.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace {
+
+const QSize kScreen(640, 480);
+// The daemon SIGTERMs the hack when it unblanks; this is the time allowed
+// from the command's return to the end of our process.
+const int kEndTimeout = 2000;
+const uid_t kNobody = 65534;
+const gid_t kNoGroup = 65534;
+
+QStringList processArguments(const QString &pid)
+{
+    QFile file(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList arguments;
+    for (const QByteArray &part : file.readAll().split('\0'))
+        if (!part.isEmpty())
+            arguments.append(QString::fromLocal8Bit(part));
+    return arguments;
+}
+
+// Live processes (zombies have no command line) whose command line
+// satisfies the predicate.
+template <typename Predicate>
+QStringList findProcesses(Predicate predicate)
+{
+    QStringList found;
+    const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &pid : pids) {
+        bool number = false;
+        pid.toInt(&number);
+        if (!number)
+            continue;
+        const QStringList arguments = processArguments(pid);
+        if (!arguments.isEmpty() && predicate(arguments))
+            found.append(pid + QLatin1Char(' ') + arguments.join(QLatin1Char(' ')));
+    }
+    return found;
+}
+
+} // namespace
+
+class TestXScreenSaver : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void hackShowsAndEnds_data();
+    void hackShowsAndEnds();
+
+private:
+    bool command(const QString &argument, QByteArray *output = nullptr) const;
+    QProcessEnvironment environment() const;
+    bool handOver(const QString &path) const;
+    // Our saver started by the launcher, found by its path in the temp copy.
+    QStringList saverProcesses() const;
+    // Anything at all still running from the temp directories.
+    QStringList strayProcesses() const;
+    QByteArray daemonLog();
+    // True when the whole screen is made of default palette colours and
+    // shows more than a handful of them.
+    bool waveFieldShown(QString *why) const;
+
+    XServer _server;
+    bool _bAsNobody = false;
+    std::unique_ptr<QTemporaryDir> _pHome;
+    std::unique_ptr<LumivaneCopy> _pCopy;
+    QString _sLauncher;
+    QProcess _daemon;
+    QByteArray _sDaemonLog;
+};
+
+void TestXScreenSaver::initTestCase()
+{
+    QVERIFY2(_server.start(kScreen), qPrintable(_server.errorText()));
+    _bAsNobody = geteuid() == 0;
+    if (_bAsNobody && QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
+        QSKIP("running as root, and without setpriv the xscreensaver daemon cannot run as another user");
+}
+
+bool TestXScreenSaver::handOver(const QString &path) const
+{
+    // Plain permissions would do for the files the hack only reads; the
+    // saver's settings file may be written beside it, so the user owns it all.
+    return !_bAsNobody || chown(QFile::encodeName(path).constData(), kNobody, kNoGroup) == 0;
+}
+
+QProcessEnvironment TestXScreenSaver::environment() const
+{
+    QProcessEnvironment environment = _server.environment();
+    environment.insert(QStringLiteral("HOME"), _pHome->filePath(QStringLiteral("home")));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), _pHome->filePath(QStringLiteral("runtime")));
+    return environment;
+}
+
+void TestXScreenSaver::init()
+{
+    // The daemon's home with its settings, and the copy of the saver with a
+    // launcher that starts the copy, not the build tree's saver.
+    _pHome = std::make_unique<QTemporaryDir>();
+    _pCopy = std::make_unique<LumivaneCopy>();
+    QVERIFY(_pHome->isValid() && _pCopy->isValid());
+    const QString copyDir = QFileInfo(_pCopy->program()).absolutePath();
+    _sLauncher = copyDir + QStringLiteral("/lumivane");
+
+    QFile original(QStringLiteral(LUMIVANE_E2E_LAUNCHER));
+    QVERIFY2(original.open(QIODevice::ReadOnly), qPrintable(original.fileName()));
+    QByteArray script = original.readAll();
+    const QByteArray buildSaver = QByteArrayLiteral(LUMIVANE_E2E_PROGRAM);
+    QVERIFY2(script.contains(buildSaver), "the launcher does not name the built saver");
+    script.replace(buildSaver, QFile::encodeName(_pCopy->program()));
+    QFile launcher(_sLauncher);
+    QVERIFY(launcher.open(QIODevice::WriteOnly) && launcher.write(script) == script.size());
+    launcher.close();
+    QVERIFY(launcher.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                                    | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+
+    const QByteArray settings = "mode: one\n"
+                                "selected: 0\n"
+                                "lock: False\n"
+                                "timeout: 0:30:00\n"
+                                "cycle: 0\n"
+                                "fade: False\n"
+                                "unfade: False\n"
+                                "splash: False\n"
+                                "dpmsEnabled: False\n"
+                                "grabDesktopImages: False\n"
+                                "programs: "
+        + QFile::encodeName(_sLauncher) + "\n";
+    QVERIFY(QDir(_pHome->path()).mkpath(QStringLiteral("home")));
+    QVERIFY(QDir(_pHome->path()).mkpath(QStringLiteral("runtime")));
+    QFile config(_pHome->filePath(QStringLiteral("home/.xscreensaver")));
+    QVERIFY(config.open(QIODevice::WriteOnly) && config.write(settings) == settings.size());
+    config.close();
+
+    for (const QString &path : { _pHome->path(), _pHome->filePath(QStringLiteral("home")),
+                                 _pHome->filePath(QStringLiteral("runtime")), config.fileName(), copyDir,
+                                 _pCopy->program(), _sLauncher })
+        QVERIFY2(handOver(path), qPrintable(path));
+    // QTemporaryDir makes its directories for the owner alone.
+    const QFile::Permissions open = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+        | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+    if (_bAsNobody)
+        QVERIFY(QFile::setPermissions(_pHome->path(), open) && QFile::setPermissions(copyDir, open));
+
+    _sDaemonLog.clear();
+    _daemon.setProcessChannelMode(QProcess::MergedChannels);
+    _daemon.setProcessEnvironment(environment());
+    _daemon.setWorkingDirectory(_pHome->filePath(QStringLiteral("home")));
+    const QStringList daemonArguments { QStringLiteral("-no-splash"), QStringLiteral("-verbose") };
+    if (_bAsNobody)
+        _daemon.start(QStringLiteral("setpriv"),
+                      QStringList { QStringLiteral("--reuid=%1").arg(kNobody), QStringLiteral("--regid=%1").arg(kNoGroup),
+                                    QStringLiteral("--clear-groups"), QStringLiteral(LUMIVANE_E2E_XSCREENSAVER) }
+                          + daemonArguments);
+    else
+        _daemon.start(QStringLiteral(LUMIVANE_E2E_XSCREENSAVER), daemonArguments);
+    QVERIFY2(_daemon.waitForStarted(XServer::Timeout), qPrintable(_daemon.errorString()));
+    // The daemon answers commands once it has taken over the screen saver
+    // properties of the root window.
+    QTRY_VERIFY2_WITH_TIMEOUT(command(QStringLiteral("-time")), daemonLog().right(2000).constData(),
+                              XServer::Timeout);
+}
+
+void TestXScreenSaver::cleanup()
+{
+    if (_daemon.state() != QProcess::NotRunning) {
+        command(QStringLiteral("-exit"));
+        if (!_daemon.waitForFinished(5000)) {
+            _daemon.kill();
+            _daemon.waitForFinished(5000);
+        }
+    }
+    // Whatever a failed run left behind.
+    for (const QString &stray : strayProcesses())
+        kill(pid_t(stray.section(QLatin1Char(' '), 0, 0).toInt()), SIGKILL);
+    _pCopy.reset();
+    _pHome.reset();
+}
+
+bool TestXScreenSaver::command(const QString &argument, QByteArray *output) const
+{
+    QProcess process;
+    process.setProcessEnvironment(environment());
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(QStringLiteral(LUMIVANE_E2E_XSCREENSAVER_COMMAND), { argument });
+    const bool ok = process.waitForFinished(XServer::Timeout) && process.exitStatus() == QProcess::NormalExit
+        && process.exitCode() == 0;
+    if (output)
+        *output = process.readAll();
+    return ok;
+}
+
+QStringList TestXScreenSaver::saverProcesses() const
+{
+    const QString program = _pCopy->program();
+    return findProcesses([&](const QStringList &arguments) { return arguments.first() == program; });
+}
+
+QStringList TestXScreenSaver::strayProcesses() const
+{
+    if (!_pHome || !_pCopy)
+        return {};
+    const QString copyDir = QFileInfo(_pCopy->program()).absolutePath();
+    const QString home = _pHome->path();
+    return findProcesses([&](const QStringList &arguments) {
+        for (const QString &argument : arguments)
+            if (argument.contains(copyDir) || argument.contains(home))
+                return true;
+        return false;
+    });
+}
+
+QByteArray TestXScreenSaver::daemonLog()
+{
+    _sDaemonLog += _daemon.readAll();
+    return _sDaemonLog;
+}
+
+bool TestXScreenSaver::waveFieldShown(QString *why) const
+{
+    const QImage frame = _server.grab(QRect(QPoint(0, 0), kScreen));
+    // The daemon's window fills the screen and the saver's frame fills that.
+    const QSet<QRgb> palette = ScreenCheck::palette(Qt::black, Qt::blue, Qt::white, kScreen.width());
+    const int foreign = ScreenCheck::outside(frame, palette);
+    QSet<QRgb> colours;
+    for (int y = 0; y < frame.height(); y += 4)
+        for (int x = 0; x < frame.width(); x += 4)
+            colours.insert(frame.pixel(x, y) | 0xff000000u);
+    *why = QStringLiteral("%1 pixels outside the palette, %2 colours").arg(foreign).arg(colours.size());
+    // The daemon blanks to black before the hack draws: a flat screen of
+    // palette entry 0 is not the wave field.
+    return foreign == 0 && colours.size() >= 32;
+}
+
+void TestXScreenSaver::hackShowsAndEnds_data()
+{
+    QTest::addColumn<QString>("ending");
+    QTest::addColumn<bool>("daemonExits");
+
+    QTest::newRow("deactivate") << QStringLiteral("-deactivate") << false;
+    QTest::newRow("exit") << QStringLiteral("-exit") << true;
+}
+
+void TestXScreenSaver::hackShowsAndEnds()
+{
+    QFETCH(QString, ending);
+    QFETCH(bool, daemonExits);
+
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(saverProcesses().isEmpty());
+    QVERIFY(command(QStringLiteral("-activate")));
+    QTRY_VERIFY2_WITH_TIMEOUT(saverProcesses().size() == 1, daemonLog().right(4000).constData(),
+                              XServer::Timeout);
+    // The daemon exec'ed the launcher, which exec'ed the saver: a single
+    // process, in preview mode on the daemon's window.
+    const QStringList running = saverProcesses();
+    QVERIFY2(running.first().contains(QStringLiteral(" /p ")), qPrintable(running.first()));
+
+    QString why;
+    QTRY_VERIFY2_WITH_TIMEOUT(waveFieldShown(&why), qPrintable(why + QLatin1Char('\n')
+                                                                + QString::fromLocal8Bit(daemonLog().right(4000))),
+                              XServer::Timeout);
+    QVERIFY(_server.waitForChange(QRect(QPoint(0, 0), kScreen)));
+    qInfo("wave field on screen %lld ms after the daemon was asked to blank", qint64(clock.elapsed()));
+
+    QByteArray output;
+    QVERIFY2(command(ending, &output), output.constData());
+    clock.restart();
+    QTRY_VERIFY2_WITH_TIMEOUT(saverProcesses().isEmpty(), qPrintable(saverProcesses().join(QLatin1Char('\n'))),
+                              kEndTimeout);
+    qInfo("saver ended %lld ms after %s", qint64(clock.elapsed()), qPrintable(ending));
+    if (daemonExits)
+        QVERIFY2(_daemon.waitForFinished(XServer::Timeout), daemonLog().right(4000).constData());
+    // The launcher's shell does not linger, nor does anything else started
+    // from the temporary files.
+    QCOMPARE(strayProcesses(), QStringList());
+}
+
+QTEST_GUILESS_MAIN(TestXScreenSaver)
+#include "tst_e2e_xscreensaver.moc"
