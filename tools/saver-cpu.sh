@@ -1,0 +1,58 @@
+#!/bin/bash
+# SPDX-License-Identifier: MIT
+# Measures the processor time the saver takes while it runs full screen:
+# user + system seconds per second of wall time, over a steady window after
+# start-up, on a private Xvfb screen. Prints one line per run and the median.
+#
+#   tools/saver-cpu.sh path/to/Lumivane.scr [runs=3] [seconds=20] [WxH=1920x1080]
+set -euo pipefail
+
+exe=$(readlink -f "$1")
+runs=${2:-3}
+seconds=${3:-20}
+size=${4:-1920x1080}
+settle=2   # start-up and the first resize are not part of the steady state
+
+ticks=$(getconf CLK_TCK)
+work=$(mktemp -d)
+xvfb_pid=
+saver_pid=
+cleanup() {
+    [ -n "$saver_pid" ] && kill "$saver_pid" 2>/dev/null || true
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A copy of the executable in a folder of its own, so no settings file of
+# anyone else's is read: the saver runs with its defaults (25 fps).
+cp "$exe" "$work/Lumivane.scr"
+
+Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$work/display" 2>/dev/null &
+xvfb_pid=$!
+for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+export DISPLAY=":$(cat "$work/display")"
+
+# utime + stime of a process and all its threads, in clock ticks.
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+
+results=()
+for run in $(seq "$runs"); do
+    "$work/Lumivane.scr" /s >/dev/null 2>&1 &
+    saver_pid=$!
+    sleep "$settle"
+    start_ticks=$(cpu_ticks "$saver_pid")
+    start_ns=$(date +%s%N)
+    sleep "$seconds"
+    end_ticks=$(cpu_ticks "$saver_pid")
+    end_ns=$(date +%s%N)
+    kill "$saver_pid"
+    wait "$saver_pid" 2>/dev/null || true
+    saver_pid=
+    usage=$(awk -v t=$((end_ticks - start_ticks)) -v hz="$ticks" -v ns=$((end_ns - start_ns)) \
+        'BEGIN { printf "%.3f", (t / hz) / (ns / 1e9) }')
+    echo "run $run: $usage CPU seconds per second"
+    results+=("$usage")
+done
+median=$(printf '%s\n' "${results[@]}" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
+echo "median of $runs: $median CPU seconds per second ($size, ${seconds} s)"
