@@ -283,11 +283,12 @@ void TestXScreenSaver::hackShowsAndEnds()
     clock.start();
     QVERIFY(saverProcesses().isEmpty());
     QVERIFY(command(QStringLiteral("-activate")));
-    QTRY_VERIFY2_WITH_TIMEOUT(saverProcesses().size() == 1, daemonLog().right(4000).constData(),
+    QTRY_VERIFY2_WITH_TIMEOUT(!saverProcesses().isEmpty(), daemonLog().right(4000).constData(),
                               XServer::Timeout);
     // The daemon exec'ed the launcher, which exec'ed the saver: a single
     // process, in preview mode on the daemon's window.
     const QStringList running = saverProcesses();
+    QCOMPARE(running.size(), 1);
     QVERIFY2(running.first().contains(QStringLiteral(" /p ")), qPrintable(running.first()));
 
     QString why;
@@ -304,7 +305,8 @@ void TestXScreenSaver::hackShowsAndEnds()
                               kEndTimeout);
     qInfo("saver ended %lld ms after %s", qint64(clock.elapsed()), qPrintable(ending));
     if (daemonExits)
-        QVERIFY2(_daemon.waitForFinished(XServer::Timeout), daemonLog().right(4000).constData());
+        QTRY_VERIFY2_WITH_TIMEOUT(_daemon.state() == QProcess::NotRunning, daemonLog().right(4000).constData(),
+                                  XServer::Timeout);
     // The launcher's shell does not linger, nor does anything else started
     // from the temporary files.
     QCOMPARE(strayProcesses(), QStringList());
