@@ -14,6 +14,8 @@ Lumivane2F::Lumivane2F(const Platform::WindowHandle &host, QWidget *parent)
     , _hHost(host)
     , _pHostCheck(new QTimer(this))
 {
+    // Before winId(), which creates the native window.
+    Platform::adoptDpiAwareness(host);
     _bEmbedded = Platform::embedWindow(Platform::WindowHandle(winId()), host);
     int w = 0;
     int h = 0;

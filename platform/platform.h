@@ -25,6 +25,10 @@ std::string processorIdentifier();
 // widened the way the system widens 32-bit handles.
 WindowHandle hostFromNumber(std::int32_t number);
 bool windowExists(WindowHandle window);
+// Makes the windows this thread creates from now on take the DPI awareness
+// of window. A window can only be embedded into a host of its own awareness,
+// so this is called before the preview's native window exists.
+void adoptDpiAwareness(WindowHandle window);
 // Makes child a child window of host; false when that cannot be done.
 bool embedWindow(WindowHandle child, WindowHandle host);
 // The host's client area size; false when it cannot be read.

@@ -21,6 +21,16 @@ HWND toHwnd(WindowHandle window)
     return reinterpret_cast<HWND>(window);
 }
 
+// A function of user32.dll that older Windows versions lack, or null.
+template<typename Function>
+Function user32Function(const char *name)
+{
+    const FARPROC address = GetProcAddress(GetModuleHandleW(L"user32.dll"), name);
+    // Through void (*)(), the one function type any other converts from
+    // without a warning.
+    return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(address));
+}
+
 std::string environmentText(const char *name)
 {
     const char *value = std::getenv(name);
@@ -61,12 +71,36 @@ bool windowExists(WindowHandle window)
     return window != 0 && IsWindow(toHwnd(window));
 }
 
+void adoptDpiAwareness(WindowHandle window)
+{
+    // Since Windows 10 SetParent fails between windows of different DPI
+    // awareness, and Qt makes the process per-monitor aware while the
+    // host may be unaware or system aware. The functions are looked up at
+    // run time: older systems have neither, and there the embedding works
+    // as it is.
+    using GetContext = DPI_AWARENESS_CONTEXT(WINAPI *)(HWND);
+    using SetContext = DPI_AWARENESS_CONTEXT(WINAPI *)(DPI_AWARENESS_CONTEXT);
+    const auto getContext = user32Function<GetContext>("GetWindowDpiAwarenessContext");
+    const auto setContext = user32Function<SetContext>("SetThreadDpiAwarenessContext");
+    if (!getContext || !setContext || !windowExists(window))
+        return;
+    if (DPI_AWARENESS_CONTEXT context = getContext(toHwnd(window)))
+        setContext(context);
+}
+
 bool embedWindow(WindowHandle child, WindowHandle host)
 {
     if (!windowExists(host) || !windowExists(child))
         return false;
-    SetParent(toHwnd(child), toHwnd(host));
-    return true;
+    // A real child, not a top-level window the host merely owns: it moves,
+    // clips and goes away with the host, and GetParent names the host.
+    const HWND window = toHwnd(child);
+    const LONG_PTR topLevelStyles = WS_POPUP | WS_CAPTION | WS_THICKFRAME | WS_SYSMENU
+        | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+    const LONG_PTR style = GetWindowLongPtrW(window, GWL_STYLE);
+    SetWindowLongPtrW(window, GWL_STYLE, (style & ~topLevelStyles) | WS_CHILD);
+    // Fails, for one, between windows of different DPI awareness.
+    return SetParent(window, toHwnd(host)) != nullptr;
 }
 
 bool clientSize(WindowHandle window, int *width, int *height)

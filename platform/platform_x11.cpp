@@ -113,6 +113,11 @@ bool clientSize(WindowHandle window, int *width, int *height)
     return true;
 }
 
+void adoptDpiAwareness(WindowHandle)
+{
+    // X11 windows carry no DPI awareness of their own.
+}
+
 bool embedWindow(WindowHandle child, WindowHandle host)
 {
     if (!windowExists(host))

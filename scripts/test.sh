@@ -42,12 +42,7 @@ sanitized() {
 sanitized ctest --test-dir build-asan -L unit -j "$jobs" --output-on-failure
 sanitized ctest --test-dir build-asan -L e2e --output-on-failure
 
-step "Windows platform layer with the 32-bit MinGW compiler"
-i686-w64-mingw32-g++-posix -std=c++17 -Wall -Wextra -Werror -c platform/platform_win.cpp -o build/platform_win.o
-
-if [ -x scripts/windows.sh ]; then
-  step "Windows builds and Wine"
-  scripts/windows.sh
-fi
+step "Windows builds, and the 64-bit one under Wine"
+scripts/windows.sh
 
 step "All tests passed"

@@ -1,0 +1,240 @@
+// SPDX-License-Identifier: MIT
+// hostwindow: plays the part of Windows' screen-saver settings for the
+// preview. It owns a window of a known client size, starts the saver with
+// "/p <handle>" as Windows does, and checks what the saver does with it.
+//
+//   hostwindow <saver> preview <width> <height>
+//       the preview becomes the host's child, fills its client area, keeps
+//       its first size when the host grows, and ends with status 0 when the
+//       host window is destroyed
+//   hostwindow <saver> syscommand <width> <height>
+//       as above, but a WM_SYSCOMMAND sent to the preview ends it
+//   hostwindow <saver> stale
+//       a handle whose window is gone: the saver exits with status 2
+//
+// Prints what it checked and exits 0 when all held, 1 otherwise.
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cwchar>
+#include <string>
+
+namespace {
+
+const wchar_t kClassName[] = L"LumivaneTestHost";
+const DWORD kStartTimeout = 60000; // ms; Wine and a static Qt take a while to start
+const DWORD kExitTimeout = 15000;  // ms
+
+int s_iFailures = 0;
+
+void check(bool condition, const char *what)
+{
+    std::printf("%s: %s\n", condition ? "ok" : "FAIL", what);
+    std::fflush(stdout);
+    if (!condition)
+        ++s_iFailures;
+}
+
+LRESULT CALLBACK hostProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+HWND createHost(int width, int height)
+{
+    WNDCLASSW windowClass = {};
+    windowClass.lpfnWndProc = hostProc;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = kClassName;
+    windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH));
+    RegisterClassW(&windowClass);
+    // Clip the children as the real host does, so the preview draws itself.
+    const DWORD style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+    RECT frame = { 0, 0, width, height };
+    AdjustWindowRect(&frame, style, FALSE);
+    HWND host = CreateWindowExW(0, kClassName, L"Lumivane test host", style, 40, 40,
+                                frame.right - frame.left, frame.bottom - frame.top,
+                                nullptr, nullptr, windowClass.hInstance, nullptr);
+    ShowWindow(host, SW_SHOW);
+    UpdateWindow(host);
+    return host;
+}
+
+// The handle as Windows writes it on a saver's command line: its signed
+// 32-bit value in decimal.
+std::wstring handleNumber(HWND window)
+{
+    const auto number = static_cast<std::int32_t>(reinterpret_cast<std::intptr_t>(window));
+    return std::to_wstring(number);
+}
+
+HANDLE startSaver(const wchar_t *saver, HWND host)
+{
+    std::wstring commandLine = L"\"" + std::wstring(saver) + L"\" /p " + handleNumber(host);
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process)) {
+        std::printf("cannot start %ls (error %lu)\n", saver, GetLastError());
+        return nullptr;
+    }
+    CloseHandle(process.hThread);
+    return process.hProcess;
+}
+
+// Handles the host's messages for up to ms milliseconds, or until process
+// ends when one is given. True when it ended.
+bool pumpMessages(DWORD ms, HANDLE process = nullptr)
+{
+    const DWORD end = GetTickCount() + ms;
+    for (;;) {
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+        const DWORD now = GetTickCount();
+        if (int(end - now) <= 0)
+            return false;
+        const DWORD count = process ? 1 : 0;
+        const DWORD woke = MsgWaitForMultipleObjects(count, &process, FALSE, end - now, QS_ALLINPUT);
+        if (process && woke == WAIT_OBJECT_0)
+            return true;
+    }
+}
+
+// The saver's window inside the host, once it has been placed there.
+HWND waitForPreview(HWND host, HANDLE process)
+{
+    const DWORD end = GetTickCount() + kStartTimeout;
+    while (int(end - GetTickCount()) > 0) {
+        if (HWND child = GetWindow(host, GW_CHILD))
+            return child;
+        if (pumpMessages(100, process))
+            return nullptr; // the saver ended without embedding itself
+    }
+    return nullptr;
+}
+
+DWORD exitCodeAfterEnd(HANDLE process)
+{
+    if (!pumpMessages(kExitTimeout, process))
+        return STILL_ACTIVE;
+    DWORD code = STILL_ACTIVE;
+    GetExitCodeProcess(process, &code);
+    return code;
+}
+
+RECT rectInHost(HWND child, HWND host)
+{
+    RECT rect;
+    GetWindowRect(child, &rect);
+    MapWindowPoints(HWND_DESKTOP, host, reinterpret_cast<POINT *>(&rect), 2);
+    return rect;
+}
+
+void checkPlacement(HWND preview, HWND host, int width, int height)
+{
+    check(GetParent(preview) == host, "the preview's parent is the host window");
+    check(GetAncestor(preview, GA_PARENT) == host, "the preview is a child of the host window");
+    RECT client;
+    GetClientRect(preview, &client);
+    std::printf("preview client area %ldx%ld\n", client.right, client.bottom);
+    check(client.right == width && client.bottom == height, "the preview has the host's client size");
+    const RECT placed = rectInHost(preview, host);
+    std::printf("preview at %ld,%ld in the host\n", placed.left, placed.top);
+    check(placed.left == 0 && placed.top == 0, "the preview sits in the host's top-left corner");
+    check(IsWindowVisible(preview) != FALSE, "the preview is visible");
+}
+
+// The host grows; the preview keeps the size it took at the start.
+void checkFirstSizeKept(HWND preview, HWND host, int width, int height)
+{
+    RECT frame;
+    GetWindowRect(host, &frame);
+    SetWindowPos(host, nullptr, 0, 0, frame.right - frame.left + 60, frame.bottom - frame.top + 40,
+                 SWP_NOMOVE | SWP_NOZORDER);
+    pumpMessages(1000);
+    RECT client;
+    GetClientRect(preview, &client);
+    check(client.right == width && client.bottom == height,
+          "the preview keeps its first size when the host grows");
+}
+
+int runPreview(const wchar_t *saver, int width, int height, bool bySystemCommand)
+{
+    HWND host = createHost(width, height);
+    RECT hostClient;
+    GetClientRect(host, &hostClient);
+    check(hostClient.right == width && hostClient.bottom == height, "the host has the asked client size");
+    HANDLE process = startSaver(saver, host);
+    if (!process)
+        return 1;
+    HWND preview = waitForPreview(host, process);
+    check(preview != nullptr, "the saver placed a window into the host");
+    if (preview) {
+        pumpMessages(1500); // some frames
+        checkPlacement(preview, host, width, height);
+        checkFirstSizeKept(preview, host, width, height);
+        check(WaitForSingleObject(process, 0) == WAIT_TIMEOUT, "the preview runs until it is told to end");
+    }
+    if (bySystemCommand)
+        PostMessageW(preview, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    else
+        DestroyWindow(host);
+    const DWORD code = exitCodeAfterEnd(process);
+    std::printf("saver exit status %ld\n", long(code));
+    check(code == 0, bySystemCommand ? "WM_SYSCOMMAND ends the preview with status 0"
+                                     : "destroying the host ends the preview with status 0");
+    if (code == STILL_ACTIVE)
+        TerminateProcess(process, 99);
+    CloseHandle(process);
+    if (bySystemCommand)
+        DestroyWindow(host);
+    return s_iFailures ? 1 : 0;
+}
+
+int runStale(const wchar_t *saver)
+{
+    HWND gone = createHost(64, 48);
+    DestroyWindow(gone);
+    check(!IsWindow(gone), "the handle names no window");
+    HANDLE process = startSaver(saver, gone);
+    if (!process)
+        return 1;
+    const DWORD code = exitCodeAfterEnd(process);
+    std::printf("saver exit status %ld\n", long(code));
+    check(code == 2, "a handle without a window ends the saver with status 2");
+    if (code == STILL_ACTIVE)
+        TerminateProcess(process, 99);
+    CloseHandle(process);
+    return s_iFailures ? 1 : 0;
+}
+
+int usage()
+{
+    std::fprintf(stderr, "usage: hostwindow <saver> preview|syscommand <width> <height>\n"
+                         "       hostwindow <saver> stale\n");
+    return 2;
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t *argv[])
+{
+    if (argc < 3)
+        return usage();
+    const std::wstring mode = argv[2];
+    if (mode == L"stale")
+        return runStale(argv[1]);
+    if ((mode == L"preview" || mode == L"syscommand") && argc == 5)
+        return runPreview(argv[1], std::wcstol(argv[3], nullptr, 10), std::wcstol(argv[4], nullptr, 10),
+                          mode == L"syscommand");
+    return usage();
+}

@@ -1,0 +1,224 @@
+// SPDX-License-Identifier: MIT
+// The Windows platform layer against the real Win32 calls: the
+// screen-saver-running flag, the processor variables, the handle of a
+// command line, embedding and the host's client size, the native messages
+// that end the preview, and the DPI awareness the preview takes on.
+#include "platform/platform.h"
+
+#include <QtTest>
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <climits>
+#include <cstdlib>
+
+namespace {
+
+const wchar_t kClassName[] = L"LumivanePlatformTest";
+
+Platform::WindowHandle handleOf(HWND window)
+{
+    return reinterpret_cast<Platform::WindowHandle>(window);
+}
+
+// A plain top-level window of the given client size.
+HWND createWindow(int width, int height, DWORD style = WS_OVERLAPPEDWINDOW)
+{
+    static const ATOM windowClass = [] {
+        WNDCLASSW description = {};
+        description.lpfnWndProc = DefWindowProcW;
+        description.hInstance = GetModuleHandleW(nullptr);
+        description.lpszClassName = kClassName;
+        return RegisterClassW(&description);
+    }();
+    Q_UNUSED(windowClass);
+    RECT frame = { 0, 0, width, height };
+    AdjustWindowRect(&frame, style, FALSE);
+    return CreateWindowExW(0, kClassName, L"", style, 0, 0, frame.right - frame.left,
+                           frame.bottom - frame.top, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+}
+
+bool systemSaverFlag()
+{
+    BOOL running = FALSE;
+    SystemParametersInfoW(SPI_GETSCREENSAVERRUNNING, 0, &running, 0);
+    return running != FALSE;
+}
+
+using ThreadContextFunction = DPI_AWARENESS_CONTEXT(WINAPI *)();
+using SetThreadContextFunction = DPI_AWARENESS_CONTEXT(WINAPI *)(DPI_AWARENESS_CONTEXT);
+using WindowContextFunction = DPI_AWARENESS_CONTEXT(WINAPI *)(HWND);
+using AwarenessFunction = DPI_AWARENESS(WINAPI *)(DPI_AWARENESS_CONTEXT);
+
+template<typename Function>
+Function user32(const char *name)
+{
+    const FARPROC address = GetProcAddress(GetModuleHandleW(L"user32.dll"), name);
+    return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(address));
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Platform::NativeEvent)
+
+class TestPlatformWin : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void screenSaverFlagReachesTheSystem();
+    void processorFromEnvironment();
+    void hostFromNumber_data();
+    void hostFromNumber();
+    void handleRoundTrip();
+    void embedAndClientSize();
+    void goneWindow();
+    void classifyNativeEvent_data();
+    void classifyNativeEvent();
+    void adoptsTheHostsDpiAwareness();
+};
+
+void TestPlatformWin::screenSaverFlagReachesTheSystem()
+{
+    Platform::setScreenSaverRunning(true);
+    QVERIFY(Platform::screenSaverRunning());
+    QVERIFY(systemSaverFlag());
+    Platform::setScreenSaverRunning(false);
+    QVERIFY(!Platform::screenSaverRunning());
+    QVERIFY(!systemSaverFlag());
+}
+
+void TestPlatformWin::processorFromEnvironment()
+{
+    QVERIFY(_putenv("PROCESSOR_ARCHITECTURE=x86") == 0);
+    QVERIFY(_putenv("PROCESSOR_IDENTIFIER=x86 Family 6 Model 158 Stepping 10, GenuineIntel") == 0);
+    QCOMPARE(Platform::processorArchitecture(), std::string("x86"));
+    QCOMPARE(Platform::processorIdentifier(), std::string("x86 Family 6 Model 158 Stepping 10, GenuineIntel"));
+    QVERIFY(_putenv("PROCESSOR_IDENTIFIER=") == 0); // removes it
+    QCOMPARE(Platform::processorIdentifier(), std::string());
+}
+
+void TestPlatformWin::hostFromNumber_data()
+{
+    QTest::addColumn<int>("number");
+    QTest::addColumn<quint64>("handle");
+    // Handles widen to 64 bits by sign extension, as 64-bit Windows widens
+    // the 32-bit handles of 32-bit programs.
+    const bool wide = sizeof(Platform::WindowHandle) == 8;
+    QTest::newRow("zero") << 0 << quint64(0);
+    QTest::newRow("small") << 0x1004c << quint64(0x1004c);
+    QTest::newRow("largest") << INT_MAX << quint64(0x7fffffff);
+    QTest::newRow("minus one") << -1 << (wide ? Q_UINT64_C(0xffffffffffffffff) : quint64(0xffffffff));
+    QTest::newRow("smallest") << INT_MIN << (wide ? Q_UINT64_C(0xffffffff80000000) : quint64(0x80000000));
+}
+
+void TestPlatformWin::hostFromNumber()
+{
+    QFETCH(int, number);
+    QFETCH(quint64, handle);
+    QCOMPARE(quint64(Platform::hostFromNumber(number)), handle);
+}
+
+// A real window found again from the number a command line carries.
+void TestPlatformWin::handleRoundTrip()
+{
+    HWND window = createWindow(40, 30);
+    QVERIFY(window);
+    const auto number = static_cast<std::int32_t>(reinterpret_cast<std::intptr_t>(window));
+    QCOMPARE(Platform::hostFromNumber(number), handleOf(window));
+    QVERIFY(Platform::windowExists(Platform::hostFromNumber(number)));
+    DestroyWindow(window);
+}
+
+void TestPlatformWin::embedAndClientSize()
+{
+    HWND host = createWindow(152, 112);
+    HWND child = createWindow(20, 10, WS_POPUP);
+    QVERIFY(host && child);
+    int w = 0;
+    int h = 0;
+    QVERIFY(Platform::clientSize(handleOf(host), &w, &h));
+    QCOMPARE(w, 152);
+    QCOMPARE(h, 112);
+    QVERIFY(Platform::embedWindow(handleOf(child), handleOf(host)));
+    QCOMPARE(GetAncestor(child, GA_PARENT), host);
+    QCOMPARE(GetParent(child), host); // a child proper, not an owned pop-up
+    QVERIFY(GetWindowLongPtrW(child, GWL_STYLE) & WS_CHILD);
+    QVERIFY(!(GetWindowLongPtrW(child, GWL_STYLE) & WS_POPUP));
+    DestroyWindow(host);
+    QVERIFY(!IsWindow(child)); // went with its new parent
+}
+
+void TestPlatformWin::goneWindow()
+{
+    HWND host = createWindow(50, 50);
+    HWND child = createWindow(20, 10, WS_POPUP);
+    DestroyWindow(host);
+    QVERIFY(!Platform::windowExists(handleOf(host)));
+    QVERIFY(!Platform::windowExists(0));
+    QVERIFY(!Platform::embedWindow(handleOf(child), handleOf(host)));
+    QCOMPARE(GetAncestor(child, GA_PARENT), GetDesktopWindow());
+    int w = -1;
+    int h = -1;
+    QVERIFY(!Platform::clientSize(handleOf(host), &w, &h));
+    DestroyWindow(child);
+}
+
+void TestPlatformWin::classifyNativeEvent_data()
+{
+    QTest::addColumn<uint>("message");
+    QTest::addColumn<quintptr>("command");
+    QTest::addColumn<Platform::NativeEvent>("kind");
+    QTest::newRow("destroy") << uint(WM_DESTROY) << quintptr(0) << Platform::NativeEvent::Destroyed;
+    QTest::newRow("close command") << uint(WM_SYSCOMMAND) << quintptr(SC_CLOSE) << Platform::NativeEvent::SystemCommand;
+    QTest::newRow("minimise command") << uint(WM_SYSCOMMAND) << quintptr(SC_MINIMIZE) << Platform::NativeEvent::SystemCommand;
+    QTest::newRow("any command") << uint(WM_SYSCOMMAND) << quintptr(0x1234) << Platform::NativeEvent::SystemCommand;
+    QTest::newRow("close") << uint(WM_CLOSE) << quintptr(0) << Platform::NativeEvent::Other;
+    QTest::newRow("paint") << uint(WM_PAINT) << quintptr(0) << Platform::NativeEvent::Other;
+    QTest::newRow("size") << uint(WM_SIZE) << quintptr(0) << Platform::NativeEvent::Other;
+    QTest::newRow("key") << uint(WM_KEYDOWN) << quintptr(VK_ESCAPE) << Platform::NativeEvent::Other;
+}
+
+void TestPlatformWin::classifyNativeEvent()
+{
+    QFETCH(uint, message);
+    QFETCH(quintptr, command);
+    QFETCH(Platform::NativeEvent, kind);
+    MSG msg = {};
+    msg.message = message;
+    msg.wParam = command;
+    QCOMPARE(Platform::classifyNativeEvent("windows_generic_MSG", &msg, 0), kind);
+    QCOMPARE(Platform::classifyNativeEvent("windows_generic_MSG", nullptr, 0), Platform::NativeEvent::Other);
+}
+
+// A host made by an unaware thread: afterwards this thread creates unaware
+// windows too, and one of them can be embedded in the host.
+void TestPlatformWin::adoptsTheHostsDpiAwareness()
+{
+    const auto getThread = user32<ThreadContextFunction>("GetThreadDpiAwarenessContext");
+    const auto setThread = user32<SetThreadContextFunction>("SetThreadDpiAwarenessContext");
+    const auto getWindow = user32<WindowContextFunction>("GetWindowDpiAwarenessContext");
+    const auto awareness = user32<AwarenessFunction>("GetAwarenessFromDpiAwarenessContext");
+    if (!getThread || !setThread || !getWindow || !awareness)
+        QSKIP("this system has no per-thread DPI awareness");
+    const DPI_AWARENESS_CONTEXT original = setThread(DPI_AWARENESS_CONTEXT_UNAWARE);
+    HWND host = createWindow(100, 80);
+    setThread(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE);
+    QCOMPARE(awareness(getThread()), DPI_AWARENESS_PER_MONITOR_AWARE);
+
+    Platform::adoptDpiAwareness(handleOf(host));
+    QCOMPARE(awareness(getThread()), DPI_AWARENESS_UNAWARE);
+    HWND child = createWindow(20, 10, WS_POPUP);
+    QCOMPARE(awareness(getWindow(child)), awareness(getWindow(host)));
+    QVERIFY(Platform::embedWindow(handleOf(child), handleOf(host)));
+    QCOMPARE(GetAncestor(child, GA_PARENT), host);
+
+    DestroyWindow(host);
+    setThread(original);
+}
+
+QTEST_GUILESS_MAIN(TestPlatformWin)
+#include "tst_platformwin.moc"

@@ -1,0 +1,128 @@
+#!/bin/sh
+# SPDX-License-Identifier: MIT
+# One end-to-end case of the Windows build under Wine: the real
+# Lumivane.scr, copied into a folder of its own, driven with real key
+# presses from xdotool on the X server of $DISPLAY.
+#
+#   wine-e2e.sh <case> <Lumivane.scr> <hostwindow.exe>
+#
+# Cases: settings-ok, settings-cancel, saver, preview, preview-syscommand,
+# preview-invalid. Expects DISPLAY and WINEPREFIX in the environment, and the
+# Wine loader in $LUMIVANE_WINE (default /usr/lib/wine/wine64).
+set -eu
+case_name=$1
+saver=$2
+host=$3
+wine=${LUMIVANE_WINE:-/usr/lib/wine/wine64}
+: "${DISPLAY:?wine-e2e.sh needs an X server}"
+
+work=$(mktemp -d)
+pid=""
+cleanup() {
+  [ -z "$pid" ] || kill "$pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+cp "$saver" "$work/Lumivane.scr"
+exe=$work/Lumivane.scr
+# Wine maps Z: to the root of the Linux file system.
+windows_exe="Z:$(printf '%s' "$exe" | tr / '\\')"
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# start <arguments...>: the saver in the background; its pid in $pid.
+start() {
+  "$wine" "$exe" "$@" >"$work/stdout" 2>"$work/stderr" &
+  pid=$!
+}
+
+# finish: waits up to 20 s for the saver to end; its exit status goes to
+# $status.
+finish() {
+  for _ in $(seq 200); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$pid" 2>/dev/null && fail "the saver did not end"
+  status=0
+  wait "$pid" || status=$?
+  pid=""
+}
+
+# window <name pattern>: waits for a visible window of that name (Wine
+# gives X windows their Windows titles) and gives it the input focus.
+window() {
+  id=$(timeout 60 xdotool search --sync --onlyvisible --name "$1" | head -n 1) \
+    || fail "no window named $1 appeared"
+  xdotool windowfocus --sync "$id"
+  # Keys typed before Qt has seen the window activated go astray.
+  sleep 2
+  echo "$id"
+}
+
+# Wine loses keys typed faster than it reads them.
+keys() { xdotool key --delay 300 "$@"; }
+
+settings_file() { tr -d '\r' <"$work/Lumivane.ini"; }
+
+case $case_name in
+settings-ok)
+  start
+  id=$(window '^Lumivane')
+  # A click on the frame-rate slider, right of its handle, gives it the
+  # focus (where the keyboard focus starts is up to the window system);
+  # End takes it to its maximum, and Return presses OK, the default button.
+  # The slider runs along the bottom of the controls box, right of centre.
+  eval "$(xdotool getwindowgeometry --shell "$id")"
+  xdotool mousemove --window "$id" $((WIDTH * 3 / 4)) $((HEIGHT - 67)) click 1
+  sleep 0.5
+  keys End Return
+  finish
+  [ "$status" = 0 ] || fail "the dialog ended with status $status"
+  [ -f "$work/Lumivane.ini" ] || fail "OK wrote no Lumivane.ini beside the program"
+  expected=$(printf '[General]\nColor1=#000000\nColor2=#0000ff\nColor3=#ffffff\nFps=100')
+  [ "$(settings_file)" = "$expected" ] || fail "unexpected settings file: $(settings_file)"
+  echo "OK wrote $(settings_file | tr '\n' ' ')"
+  ;;
+settings-cancel)
+  start
+  id=$(window '^Lumivane')
+  eval "$(xdotool getwindowgeometry --shell "$id")"
+  xdotool mousemove --window "$id" $((WIDTH * 3 / 4)) $((HEIGHT - 67)) click 1
+  sleep 0.5
+  keys End Escape
+  finish
+  [ "$status" = 0 ] || fail "the dialog ended with status $status"
+  [ ! -e "$work/Lumivane.ini" ] || fail "Cancel wrote $(settings_file)"
+  echo "Cancel wrote nothing"
+  ;;
+saver)
+  start /s
+  id=$(window '^Lumivane')
+  geometry=$(xdotool getwindowgeometry "$id" | sed -n 's/^ *Geometry: //p')
+  screen=$(xdotool getdisplaygeometry | tr ' ' x)
+  [ "$geometry" = "$screen" ] || fail "the saver window is $geometry on a $screen screen"
+  keys x
+  finish
+  [ "$status" = 0 ] || fail "a key ended the saver with status $status"
+  echo "full-screen window $geometry; a key ended it with status 0"
+  ;;
+preview | preview-syscommand)
+  mode=preview
+  [ "$case_name" = preview ] || mode=syscommand
+  "$wine" "$host" "$windows_exe" "$mode" 152 112
+  ;;
+preview-invalid)
+  "$wine" "$host" "$windows_exe" stale
+  for handle in abc 0 -1 99999999999; do
+    start /p "$handle"
+    finish
+    [ "$status" = 2 ] || fail "/p $handle ended with status $status"
+    grep -q . "$work/stderr" || fail "/p $handle said nothing on stderr"
+    echo "/p $handle: status 2, $(cat "$work/stderr")"
+  done
+  ;;
+*)
+  fail "unknown case $case_name"
+  ;;
+esac
