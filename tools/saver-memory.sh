@@ -1,0 +1,49 @@
+#!/bin/bash
+# SPDX-License-Identifier: MIT
+# Runs the saver full screen at maximum speed (the T key) on a private Xvfb
+# screen and prints its resident memory (current and peak) at a few moments,
+# to show that memory stays steady over a long run.
+#
+#   tools/saver-memory.sh path/to/Lumivane.scr [WxH=1920x1080] [seconds...=10 60]
+set -euo pipefail
+
+exe=$(readlink -f "$1")
+size=${2:-1920x1080}
+shift $(( $# >= 2 ? 2 : $# ))
+moments=("$@")
+[ "${#moments[@]}" -gt 0 ] || moments=(10 60)
+
+work=$(mktemp -d)
+xvfb_pid=
+saver_pid=
+cleanup() {
+    [ -n "$saver_pid" ] && kill "$saver_pid" 2>/dev/null || true
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+cp "$exe" "$work/Lumivane.scr"
+Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$work/display" 2>/dev/null &
+xvfb_pid=$!
+for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+export DISPLAY=":$(cat "$work/display")"
+
+XDG_RUNTIME_DIR=$work "$work/Lumivane.scr" /s &
+saver_pid=$!
+for _ in $(seq 100); do
+    xdotool search --pid "$saver_pid" >/dev/null 2>&1 && break
+    sleep 0.1
+done
+sleep 0.5
+xdotool key t   # as fast as possible
+start=$(date +%s.%N)
+
+memory() { awk '/^VmRSS|^VmHWM/ { printf "%s %d MiB  ", $1, $2 / 1024 }' "/proc/$saver_pid/status"; }
+for moment in "${moments[@]}"; do
+    now=$(date +%s.%N)
+    wait_for=$(awk -v s="$start" -v n="$now" -v m="$moment" 'BEGIN { d = s + m - n; print (d > 0 ? d : 0) }')
+    sleep "$wait_for"
+    kill -0 "$saver_pid" 2>/dev/null || { echo "the saver ended early" >&2; exit 1; }
+    echo "after ${moment} s: $(memory)"
+done
