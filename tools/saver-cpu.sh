@@ -14,24 +14,10 @@ size=${4:-1920x1080}
 settle=2   # start-up and the first resize are not part of the steady state
 
 ticks=$(getconf CLK_TCK)
-work=$(mktemp -d)
-xvfb_pid=
-saver_pid=
-cleanup() {
-    [ -n "$saver_pid" ] && kill "$saver_pid" 2>/dev/null || true
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
 # A copy of the executable in a folder of its own, so no settings file of
 # anyone else's is read: the saver runs with its defaults (25 fps).
-cp "$exe" "$work/Lumivane.scr"
-
-Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$work/display" 2>/dev/null &
-xvfb_pid=$!
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(cat "$work/display")"
+. "$(dirname "$0")/private-screen.sh"
+private_screen "$exe" "$size"
 
 # utime + stime of a process and all its threads, in clock ticks.
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }

@@ -13,21 +13,8 @@ shift $(( $# >= 2 ? 2 : $# ))
 moments=("$@")
 [ "${#moments[@]}" -gt 0 ] || moments=(10 60)
 
-work=$(mktemp -d)
-xvfb_pid=
-saver_pid=
-cleanup() {
-    [ -n "$saver_pid" ] && kill "$saver_pid" 2>/dev/null || true
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-cp "$exe" "$work/Lumivane.scr"
-Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$work/display" 2>/dev/null &
-xvfb_pid=$!
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(cat "$work/display")"
+. "$(dirname "$0")/private-screen.sh"
+private_screen "$exe" "$size"
 
 XDG_RUNTIME_DIR=$work "$work/Lumivane.scr" /s &
 saver_pid=$!

@@ -65,19 +65,25 @@ keys() { xdotool key --delay 300 "$@"; }
 
 settings_file() { tr -d '\r' <"$work/Lumivane.ini"; }
 
-case $case_name in
-settings-ok)
+# change_rate_then <keys...>: opens the settings dialog, clicks its
+# frame-rate slider right of the handle, which gives the slider the focus
+# (where the keyboard focus starts is up to the window system), types the
+# keys and waits for the dialog to end. End takes the slider to its maximum;
+# Return presses OK, the default button; Escape cancels.
+change_rate_then() {
   start
   id=$(window '^Lumivane')
-  # A click on the frame-rate slider, right of its handle, gives it the
-  # focus (where the keyboard focus starts is up to the window system);
-  # End takes it to its maximum, and Return presses OK, the default button.
   # The slider runs along the bottom of the controls box, right of centre.
   eval "$(xdotool getwindowgeometry --shell "$id")"
   xdotool mousemove --window "$id" $((WIDTH * 3 / 4)) $((HEIGHT - 67)) click 1
   sleep 0.5
-  keys End Return
+  keys "$@"
   finish
+}
+
+case $case_name in
+settings-ok)
+  change_rate_then End Return
   [ "$status" = 0 ] || fail "the dialog ended with status $status"
   [ -f "$work/Lumivane.ini" ] || fail "OK wrote no Lumivane.ini beside the program"
   expected=$(printf '[General]\nColor1=#000000\nColor2=#0000ff\nColor3=#ffffff\nFps=100')
@@ -85,13 +91,7 @@ settings-ok)
   echo "OK wrote $(settings_file | tr '\n' ' ')"
   ;;
 settings-cancel)
-  start
-  id=$(window '^Lumivane')
-  eval "$(xdotool getwindowgeometry --shell "$id")"
-  xdotool mousemove --window "$id" $((WIDTH * 3 / 4)) $((HEIGHT - 67)) click 1
-  sleep 0.5
-  keys End Escape
-  finish
+  change_rate_then End Escape
   [ "$status" = 0 ] || fail "the dialog ended with status $status"
   [ ! -e "$work/Lumivane.ini" ] || fail "Cancel wrote $(settings_file)"
   echo "Cancel wrote nothing"

@@ -1,0 +1,28 @@
+# SPDX-License-Identifier: MIT
+# Sourced by the saver measurement scripts: a temporary folder holding a
+# copy of the saver (so no one else's settings file is read and the saver
+# runs with its defaults), and a private Xvfb screen in DISPLAY. Both go
+# away when the script exits; so does the saver whose pid is in saver_pid.
+#
+#   . tools/private-screen.sh; private_screen path/to/Lumivane.scr WxH
+# leaves the copy in $work/Lumivane.scr.
+
+work=""
+xvfb_pid=""
+saver_pid=""
+private_screen_cleanup() {
+    [ -n "$saver_pid" ] && kill "$saver_pid" 2>/dev/null || true
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    [ -n "$work" ] && rm -rf "$work"
+}
+
+private_screen() {
+    work=$(mktemp -d)
+    trap private_screen_cleanup EXIT
+    cp "$1" "$work/Lumivane.scr"
+    Xvfb -displayfd 3 -screen 0 "${2}x24" -nolisten tcp 3>"$work/display" 2>/dev/null &
+    xvfb_pid=$!
+    for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+    [ -s "$work/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
+    export DISPLAY=":$(cat "$work/display")"
+}
