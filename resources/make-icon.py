@@ -2,81 +2,55 @@
 # SPDX-License-Identifier: MIT
 """Writes lumivane.ico: one 32x32 icon with 16 colours showing the wave field.
 
-The picture samples every 20th pixel of the top-left square of frame 0 of a
-640-pixel-wide wave field with the default palette (black, blue, white):
-at the icon's own width the rings would be too wide to show. Every 40th of
-the 640 palette entries is kept, which gives the 16 colours of a 4-bit icon.
+The picture is frame 0 of a 640x640 wave field with the default palette
+(black, blue, white), rendered by lumivane-render and sampled at every 20th
+pixel: at the icon's own width the rings would be too wide to show. Each
+sample takes the nearest of 16 colours spaced evenly along the palette's
+black-blue-white gradient, the colours of a 4-bit icon.
 
-Usage: make-icon.py [OUTPUT]    (default: lumivane.ico beside this script)
+Usage: make-icon.py LUMIVANE-RENDER [OUTPUT]
+       (e.g. build/lumivane-render; OUTPUT defaults to lumivane.ico beside this script)
 """
 
-import math
 import os
 import struct
+import subprocess
 import sys
+import tempfile
 
 SIZE = 32
 COLOURS = 16
 FIELD_WIDTH = 640
 FRAME = 0
 
-BLACK = (0, 0, 0)
-BLUE = (0, 0, 255)
-WHITE = (255, 255, 255)
+
+def gradient(count):
+    """count colours spaced evenly from black through blue to white."""
+    colours = []
+    for i in range(count):
+        pos = i * 510 // (count - 1)  # 0..255 black to blue, 255..510 blue to white
+        colours.append((0, 0, pos) if pos <= 255 else (pos - 255, pos - 255, 255))
+    return colours
 
 
-def f32(value):
-    """The value rounded to a 32-bit float, as the renderer stores it."""
-    return struct.unpack("<f", struct.pack("<f", value))[0]
+def render(tool, width, frame):
+    """The frame's pixels as rows of (r, g, b), from lumivane-render."""
+    with tempfile.TemporaryDirectory() as folder:
+        path = os.path.join(folder, "frame.ppm")
+        subprocess.run([tool, "--size", f"{width}x{width}", "--time", str(frame), "-o", path],
+                       check=True)
+        with open(path, "rb") as f:
+            data = f.read()
+    # Binary PPM: "P6", width, height, maximum value, one whitespace, pixels.
+    fields = data.split(maxsplit=4)
+    assert fields[0] == b"P6" and int(fields[3]) == 255
+    w, h, pixels = int(fields[1]), int(fields[2]), fields[4]
+    return [[tuple(pixels[(y * w + x) * 3:(y * w + x) * 3 + 3]) for x in range(w)] for y in range(h)]
 
 
-def table_index(angle):
-    return int(angle * f32(162.97466)) % 1024
-
-
-def fast_sqrt(value):
-    bits = struct.unpack("<i", struct.pack("<f", value))[0]
-    return struct.unpack("<f", struct.pack("<i", (bits >> 1) + 0x1FC00000))[0]
-
-
-def blend(start, end, pos, count):
-    return tuple(s + int((e - s) * pos / count) for s, e in zip(start, end))
-
-
-def palette(width):
-    half = width // 2
-    return [blend(BLACK, BLUE, i, half) if i < half else blend(BLUE, WHITE, i - half, width - half)
-            for i in range(width)]
-
-
-def field(width, time, size):
-    """Palette indices of a size x size grid sampled from the top-left square
-    of a frame width pixels wide, row by row, top row first."""
-    step = f32(0.0061359233)
-    sin = [f32(math.sin(i * step)) for i in range(1024)]
-    cos = [f32(math.cos(i * step)) for i in range(1024)]
-    k3 = f32((width - 1) * f32(0.166667))
-    k1 = f32(width * f32(5e-6))
-    k2 = f32(width * f32(5e-6) * f32(0.1))
-    centre = (1.5 + sin[table_index(time * f32(0.075))]) * k3
-    t = f32(time * f32(0.15))
-    c = cos[table_index(t * f32(0.333333))]
-    a = f32(c * k1)
-    b = f32((c - 1) * k3)
-    rows = []
-    for y in range(0, width, width // size):
-        row_y = f32(y * 1500 // width)
-        row_wave = sin[table_index(a * row_y + t)]
-        ring_y = k2 * (row_y + b) ** 2 + 1.0
-        row = []
-        for x in range(0, width, width // size):
-            col_x = x * 1500 // width
-            wave = sin[table_index(col_x * k1)]
-            dist = f32((col_x + centre) ** 2)
-            ring = sin[table_index(fast_sqrt(f32(dist * k2 + ring_y)) + t)]
-            row.append(min(int((3.0 + wave + row_wave + ring) * k3), width - 1))
-        rows.append(row)
-    return rows
+def nearest(colour, colours):
+    return min(range(len(colours)),
+               key=lambda i: sum((a - b) ** 2 for a, b in zip(colour, colours[i])))
 
 
 def ico_bytes(indices, colours):
@@ -101,10 +75,15 @@ def ico_bytes(indices, colours):
 
 
 def main():
+    if len(sys.argv) < 2:
+        sys.exit(__doc__)
     here = os.path.dirname(os.path.abspath(__file__))
-    output = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "lumivane.ico")
-    colours = palette(FIELD_WIDTH)[::FIELD_WIDTH // COLOURS]
-    indices = [[i * COLOURS // FIELD_WIDTH for i in row] for row in field(FIELD_WIDTH, FRAME, SIZE)]
+    output = sys.argv[2] if len(sys.argv) > 2 else os.path.join(here, "lumivane.ico")
+    colours = gradient(COLOURS)
+    frame = render(sys.argv[1], FIELD_WIDTH, FRAME)
+    step = FIELD_WIDTH // SIZE
+    indices = [[nearest(frame[y][x], colours) for x in range(0, FIELD_WIDTH, step)]
+               for y in range(0, FIELD_WIDTH, step)]
     with open(output, "wb") as f:
         f.write(ico_bytes(indices, colours))
 
