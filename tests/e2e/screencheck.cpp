@@ -1,34 +1,17 @@
 // SPDX-License-Identifier: MIT
 #include "screencheck.h"
 
+#include "reference.h"
+
 namespace ScreenCheck {
-
-namespace {
-
-// One channel blended from a to b at pos of count, truncating toward zero.
-int blend(int a, int b, int pos, int count)
-{
-    return a + ((b - a) * pos) / count;
-}
-
-QRgb blendColours(const QColor &from, const QColor &to, int pos, int count)
-{
-    if (pos <= 0)
-        return from.rgb();
-    if (pos >= count)
-        return to.rgb();
-    return qRgb(blend(from.red(), to.red(), pos, count), blend(from.green(), to.green(), pos, count),
-                blend(from.blue(), to.blue(), pos, count));
-}
-
-} // namespace
 
 QSet<QRgb> palette(const QColor &c1, const QColor &c2, const QColor &c3, int width)
 {
     QSet<QRgb> colours;
     const int half = width / 2;
     for (int i = 0; i < width; ++i)
-        colours.insert(i < half ? blendColours(c1, c2, i, half) : blendColours(c2, c3, i - half, width - half));
+        colours.insert(i < half ? Reference::blend(c1, c2, i, half)
+                                 : Reference::blend(c2, c3, i - half, width - half));
     return colours;
 }
 
