@@ -4,12 +4,19 @@
 // X server is used only when the application runs on xcb; on other
 // platforms (offscreen in the tests) the calls answer "no window".
 #include "platform.h"
+#include "platform_x11.h"
 
+#include <QAbstractNativeEventFilter>
+#include <QBasicTimer>
 #include <QByteArray>
 #include <QGuiApplication>
+#include <QHash>
+#include <QPointer>
+#include <QTimerEvent>
 #include <QWindow>
 #include <QX11Info>
 
+#include <xcb/dpms.h>
 #include <xcb/xcb.h>
 
 #include <cstdlib>
@@ -41,7 +48,238 @@ bool fitsWindowId(WindowHandle window)
     return window != 0 && window <= 0xFFFFFFFFu;
 }
 
+// A display switched on again takes seconds to light up: asking for its
+// power level every few seconds is soon enough.
+const int kDisplayPollInterval = 3000; // ms
+
+// Follows, for each watched window, what decides whether anything of it can
+// be seen: its map state (which covers minimised windows and hidden hosts),
+// whether other windows cover all of it (VisibilityNotify) and the display's
+// DPMS power level. It sees every event of the connection through the
+// application's native event filter, before Qt handles it.
+class VisibilityWatcher : public QObject, public QAbstractNativeEventFilter
+{
+public:
+    // The one watcher, made on first use; existing() makes none.
+    static VisibilityWatcher *instance(xcb_connection_t *c);
+    static VisibilityWatcher *existing() { return s_pWatcher; }
+
+    int watch(xcb_window_t window, VisibilityChanged changed);
+    void unwatch(int id);
+    bool canBeSeen(int id) const;
+
+    bool nativeEventFilter(const QByteArray &eventType, void *message, long *result) override;
+
+protected:
+    void timerEvent(QTimerEvent *event) override;
+
+private:
+    struct Watch
+    {
+        xcb_window_t window = XCB_WINDOW_NONE;
+        VisibilityChanged changed;
+        bool viewable = true;
+        bool obscured = false;
+        bool seen = true; // the answer last reported
+    };
+
+    explicit VisibilityWatcher(xcb_connection_t *c);
+    bool seen(const Watch &watch) const { return watch.viewable && !watch.obscured && _bDisplayOn; }
+    bool viewable(xcb_window_t window) const;
+    void selectEvents(xcb_window_t window, uint32_t events) const;
+    void selectAncestors(xcb_window_t window) const;
+    void updateViewable();
+    void pollDisplay();
+    void report();
+
+    xcb_connection_t *_pConnection;
+    QHash<int, Watch> _watches;
+    int _iNextId = 1;
+    bool _bHasDpms = false;
+    bool _bDisplayOn = true;
+    QBasicTimer _displayPoll;
+
+    static QPointer<VisibilityWatcher> s_pWatcher;
+};
+
+// Owned by the application object; leaves its filters when destroyed.
+QPointer<VisibilityWatcher> VisibilityWatcher::s_pWatcher;
+
+VisibilityWatcher *VisibilityWatcher::instance(xcb_connection_t *c)
+{
+    if (!s_pWatcher)
+        s_pWatcher = new VisibilityWatcher(c);
+    return s_pWatcher;
+}
+
+VisibilityWatcher::VisibilityWatcher(xcb_connection_t *c)
+    : QObject(QCoreApplication::instance())
+    , _pConnection(c)
+{
+    const xcb_query_extension_reply_t *dpms = xcb_get_extension_data(c, &xcb_dpms_id);
+    _bHasDpms = dpms && dpms->present;
+    QCoreApplication::instance()->installNativeEventFilter(this);
+}
+
+int VisibilityWatcher::watch(xcb_window_t window, VisibilityChanged changed)
+{
+    // Qt's own event mask stays: VisibilityNotify comes on top of it.
+    selectEvents(window, XCB_EVENT_MASK_VISIBILITY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY);
+    selectAncestors(window);
+    if (_watches.isEmpty()) {
+        pollDisplay();
+        if (_bHasDpms)
+            _displayPoll.start(kDisplayPollInterval, this);
+    }
+    Watch entry;
+    entry.window = window;
+    entry.changed = std::move(changed);
+    entry.viewable = viewable(window);
+    entry.seen = seen(entry);
+    const int id = _iNextId++;
+    _watches.insert(id, entry);
+    return id;
+}
+
+void VisibilityWatcher::unwatch(int id)
+{
+    _watches.remove(id);
+    if (_watches.isEmpty())
+        _displayPoll.stop();
+}
+
+bool VisibilityWatcher::canBeSeen(int id) const
+{
+    const auto found = _watches.constFind(id);
+    return found == _watches.constEnd() || found->seen;
+}
+
+bool VisibilityWatcher::viewable(xcb_window_t window) const
+{
+    // The map state is Viewable only while every ancestor is mapped too.
+    xcb_get_window_attributes_reply_t *reply = xcb_get_window_attributes_reply(
+        _pConnection, xcb_get_window_attributes(_pConnection, window), nullptr);
+    const bool result = reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+    std::free(reply);
+    return result;
+}
+
+void VisibilityWatcher::selectEvents(xcb_window_t window, uint32_t events) const
+{
+    // Each client has its own event mask on a window: this adds to ours and
+    // leaves what Qt selected.
+    xcb_get_window_attributes_reply_t *reply = xcb_get_window_attributes_reply(
+        _pConnection, xcb_get_window_attributes(_pConnection, window), nullptr);
+    if (!reply)
+        return;
+    const uint32_t mask = reply->your_event_mask | events;
+    if (mask != reply->your_event_mask)
+        xcb_change_window_attributes(_pConnection, window, XCB_CW_EVENT_MASK, &mask);
+    std::free(reply);
+}
+
+void VisibilityWatcher::selectAncestors(xcb_window_t window) const
+{
+    // Unmapping any ancestor (the preview's host, a window manager's frame)
+    // hides the window without an event to the window itself.
+    for (;;) {
+        xcb_query_tree_reply_t *tree =
+            xcb_query_tree_reply(_pConnection, xcb_query_tree(_pConnection, window), nullptr);
+        if (!tree)
+            return;
+        const xcb_window_t parent = tree->parent;
+        const xcb_window_t root = tree->root;
+        std::free(tree);
+        if (parent == XCB_WINDOW_NONE || parent == root)
+            return;
+        selectEvents(parent, XCB_EVENT_MASK_STRUCTURE_NOTIFY);
+        window = parent;
+    }
+}
+
+bool VisibilityWatcher::nativeEventFilter(const QByteArray &eventType, void *message, long *)
+{
+    if (!message || _watches.isEmpty() || eventType != "xcb_generic_event_t")
+        return false;
+    const auto *event = static_cast<const xcb_generic_event_t *>(message);
+    switch (event->response_type & ~0x80) {
+    case XCB_VISIBILITY_NOTIFY: {
+        const auto *visibility = reinterpret_cast<const xcb_visibility_notify_event_t *>(event);
+        for (Watch &entry : _watches) {
+            if (entry.window == visibility->window)
+                entry.obscured = visibility->state == XCB_VISIBILITY_FULLY_OBSCURED;
+        }
+        report();
+        break;
+    }
+    case XCB_REPARENT_NOTIFY:
+        for (const Watch &entry : qAsConst(_watches))
+            selectAncestors(entry.window);
+        Q_FALLTHROUGH();
+    case XCB_MAP_NOTIFY:
+    case XCB_UNMAP_NOTIFY:
+        updateViewable();
+        report();
+        break;
+    default:
+        break;
+    }
+    // Qt handles every event as it would without us.
+    return false;
+}
+
+void VisibilityWatcher::updateViewable()
+{
+    for (Watch &entry : _watches)
+        entry.viewable = viewable(entry.window);
+}
+
+void VisibilityWatcher::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() != _displayPoll.timerId())
+        return QObject::timerEvent(event);
+    pollDisplay();
+    report();
+}
+
+void VisibilityWatcher::pollDisplay()
+{
+    if (!_bHasDpms)
+        return;
+    xcb_dpms_info_reply_t *info =
+        xcb_dpms_info_reply(_pConnection, xcb_dpms_info(_pConnection), nullptr);
+    if (!info)
+        return;
+    _bDisplayOn = X11::displayShows(true, info->state != 0, info->power_level);
+    std::free(info);
+}
+
+void VisibilityWatcher::report()
+{
+    // A callback may end watches, its own or others: walk a copy of the ids.
+    const QList<int> ids = _watches.keys();
+    for (int id : ids) {
+        const auto found = _watches.find(id);
+        if (found == _watches.end() || found->seen == seen(*found))
+            continue;
+        found->seen = !found->seen;
+        const bool now = found->seen;
+        const VisibilityChanged changed = found->changed;
+        changed(now);
+    }
+}
+
 } // namespace
+
+namespace X11 {
+
+bool displayShows(bool hasDpms, bool dpmsEnabled, std::uint16_t powerLevel)
+{
+    // Without DPMS, or with it disabled, nothing powers the display down.
+    return !hasDpms || !dpmsEnabled || powerLevel == XCB_DPMS_DPMS_MODE_ON;
+}
+
+} // namespace X11
 
 void setScreenSaverRunning(bool running)
 {
@@ -150,6 +388,26 @@ NativeEvent classifyNativeEvent(const char *eventType, void *message, WindowHand
     // the preview window's own destruction.
     const auto *destroy = static_cast<const xcb_destroy_notify_event_t *>(message);
     return destroy->window == own ? NativeEvent::Destroyed : NativeEvent::Other;
+}
+
+int watchVisibility(WindowHandle window, VisibilityChanged changed)
+{
+    xcb_connection_t *c = connection();
+    if (!c || !fitsWindowId(window))
+        return 0;
+    return VisibilityWatcher::instance(c)->watch(xcb_window_t(window), std::move(changed));
+}
+
+bool canBeSeen(int watch)
+{
+    const VisibilityWatcher *watcher = VisibilityWatcher::existing();
+    return !watcher || watcher->canBeSeen(watch);
+}
+
+void unwatchVisibility(int watch)
+{
+    if (VisibilityWatcher *watcher = VisibilityWatcher::existing())
+        watcher->unwatch(watch);
 }
 
 } // namespace Platform
