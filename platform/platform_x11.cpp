@@ -5,12 +5,14 @@
 // platforms (offscreen in the tests) the calls answer "no window".
 #include "platform.h"
 #include "platform_x11.h"
+#include "visibilitywatches.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QBasicTimer>
 #include <QByteArray>
 #include <QGuiApplication>
 #include <QHash>
+#include <QList>
 #include <QPointer>
 #include <QTimerEvent>
 #include <QWindow>
@@ -22,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sys/utsname.h>
 
 namespace Platform {
@@ -66,7 +69,7 @@ public:
 
     int watch(xcb_window_t window, VisibilityChanged changed);
     void unwatch(int id);
-    bool canBeSeen(int id) const;
+    bool canBeSeen(int id) const { return _watches.seen(id); }
 
     bool nativeEventFilter(const QByteArray &eventType, void *message, long *result) override;
 
@@ -74,17 +77,14 @@ protected:
     void timerEvent(QTimerEvent *event) override;
 
 private:
-    struct Watch
+    struct WindowState
     {
-        xcb_window_t window = XCB_WINDOW_NONE;
-        VisibilityChanged changed;
         bool viewable = true;
         bool obscured = false;
-        bool seen = true; // the answer last reported
     };
 
     explicit VisibilityWatcher(xcb_connection_t *c);
-    bool seen(const Watch &watch) const { return watch.viewable && !watch.obscured && _bDisplayOn; }
+    bool seen(WindowHandle window) const;
     bool viewable(xcb_window_t window) const;
     void selectEvents(xcb_window_t window, uint32_t events) const;
     void selectAncestors(xcb_window_t window) const;
@@ -93,8 +93,8 @@ private:
     void report();
 
     xcb_connection_t *_pConnection;
-    QHash<int, Watch> _watches;
-    int _iNextId = 1;
+    VisibilityWatches _watches;
+    QHash<xcb_window_t, WindowState> _windows;
     bool _bHasDpms = false;
     bool _bDisplayOn = true;
     QBasicTimer _displayPoll;
@@ -131,27 +131,24 @@ int VisibilityWatcher::watch(xcb_window_t window, VisibilityChanged changed)
         if (_bHasDpms)
             _displayPoll.start(kDisplayPollInterval, this);
     }
-    Watch entry;
-    entry.window = window;
-    entry.changed = std::move(changed);
-    entry.viewable = viewable(window);
-    entry.seen = seen(entry);
-    const int id = _iNextId++;
-    _watches.insert(id, entry);
-    return id;
+    WindowState &state = _windows[window];
+    state.viewable = viewable(window);
+    return _watches.add(window, std::move(changed), seen(window));
 }
 
 void VisibilityWatcher::unwatch(int id)
 {
     _watches.remove(id);
+    for (auto it = _windows.begin(); it != _windows.end();)
+        it = _watches.contains(it.key()) ? std::next(it) : _windows.erase(it);
     if (_watches.isEmpty())
         _displayPoll.stop();
 }
 
-bool VisibilityWatcher::canBeSeen(int id) const
+bool VisibilityWatcher::seen(WindowHandle window) const
 {
-    const auto found = _watches.constFind(id);
-    return found == _watches.constEnd() || found->seen;
+    const WindowState state = _windows.value(xcb_window_t(window));
+    return state.viewable && !state.obscured && _bDisplayOn;
 }
 
 bool VisibilityWatcher::viewable(xcb_window_t window) const
@@ -205,16 +202,16 @@ bool VisibilityWatcher::nativeEventFilter(const QByteArray &eventType, void *mes
     switch (event->response_type & ~0x80) {
     case XCB_VISIBILITY_NOTIFY: {
         const auto *visibility = reinterpret_cast<const xcb_visibility_notify_event_t *>(event);
-        for (Watch &entry : _watches) {
-            if (entry.window == visibility->window)
-                entry.obscured = visibility->state == XCB_VISIBILITY_FULLY_OBSCURED;
+        const auto found = _windows.find(visibility->window);
+        if (found != _windows.end()) {
+            found->obscured = visibility->state == XCB_VISIBILITY_FULLY_OBSCURED;
+            report();
         }
-        report();
         break;
     }
     case XCB_REPARENT_NOTIFY:
-        for (const Watch &entry : qAsConst(_watches))
-            selectAncestors(entry.window);
+        for (auto it = _windows.cbegin(); it != _windows.cend(); ++it)
+            selectAncestors(it.key());
         Q_FALLTHROUGH();
     case XCB_MAP_NOTIFY:
     case XCB_UNMAP_NOTIFY:
@@ -230,8 +227,8 @@ bool VisibilityWatcher::nativeEventFilter(const QByteArray &eventType, void *mes
 
 void VisibilityWatcher::updateViewable()
 {
-    for (Watch &entry : _watches)
-        entry.viewable = viewable(entry.window);
+    for (auto it = _windows.begin(); it != _windows.end(); ++it)
+        it->viewable = viewable(it.key());
 }
 
 void VisibilityWatcher::timerEvent(QTimerEvent *event)
@@ -256,17 +253,7 @@ void VisibilityWatcher::pollDisplay()
 
 void VisibilityWatcher::report()
 {
-    // A callback may end watches, its own or others: walk a copy of the ids.
-    const QList<int> ids = _watches.keys();
-    for (int id : ids) {
-        const auto found = _watches.find(id);
-        if (found == _watches.end() || found->seen == seen(*found))
-            continue;
-        found->seen = !found->seen;
-        const bool now = found->seen;
-        const VisibilityChanged changed = found->changed;
-        changed(now);
-    }
+    _watches.report([this](WindowHandle window) { return seen(window); });
 }
 
 } // namespace
