@@ -52,6 +52,7 @@ private slots:
     void initTestCase();
     void saverRestsWhileCovered_data();
     void saverRestsWhileCovered();
+    void keyEndsRestingSaver();
     void previewRestsWhileHostUnmapped();
 
 private:
@@ -152,6 +153,26 @@ void TestRest::saverRestsWhileCovered()
     // Input ends it as ever.
     QVERIFY(_server.xdotool({ QStringLiteral("key"), QStringLiteral("a") }));
     QVERIFY2(LumivaneCopy::waitForExit(saver, XServer::Timeout), LumivaneCopy::describe(saver));
+}
+
+// The keyboard's focus stays with the saver under the covering window, as
+// it does while the display is off.
+void TestRest::keyEndsRestingSaver()
+{
+    LumivaneCopy copy;
+    QVERIFY(copy.isValid());
+    QProcess *saver = copy.start({ QStringLiteral("/s") }, _server.environment());
+    QVERIFY2(_server.waitForWindow(_screen) != XCB_WINDOW_NONE, LumivaneCopy::describe(saver));
+    QVERIFY(waitForFrame(_screen, 0) >= 0);
+    const xcb_window_t window = createCover(_screen);
+    xcb_map_window(_server.connection(), window);
+    _server.roundTrip();
+    QTest::qWait(500);
+
+    QVERIFY(_server.xdotool({ QStringLiteral("key"), QStringLiteral("Escape") }));
+    QVERIFY2(LumivaneCopy::waitForExit(saver, XServer::Timeout), LumivaneCopy::describe(saver));
+    xcb_destroy_window(_server.connection(), window);
+    _server.roundTrip();
 }
 
 void TestRest::previewRestsWhileHostUnmapped()
