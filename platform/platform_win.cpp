@@ -3,13 +3,11 @@
 // processor variables, the preview's host window, and whether anything of
 // a window can be seen.
 #include "platform.h"
-#include "visibilitywatches.h"
+#include "visibilitywatcher.h"
 
-#include <QAbstractNativeEventFilter>
 #include <QBasicTimer>
 #include <QCoreApplication>
 #include <QHash>
-#include <QPointer>
 #include <QTimerEvent>
 
 #ifndef NOMINMAX
@@ -70,64 +68,48 @@ bool shown(HWND window)
 }
 
 // Follows, for each watched window, whether it is shown and whether the
-// console display is on. Display changes come as WM_POWERBROADCAST to
-// every window registered for them, through the application's native
-// event filter; whether the window is shown is asked every few moments.
-class VisibilityWatcher : public QObject, public QAbstractNativeEventFilter
+// console display is on. Display changes come as WM_POWERBROADCAST to every
+// window registered for them; whether the window is shown is asked every
+// few moments.
+class WinVisibilityWatcher : public VisibilityWatcher
 {
 public:
-    // The one watcher, made on first use; existing() makes none.
-    static VisibilityWatcher *instance();
-    static VisibilityWatcher *existing() { return s_pWatcher; }
+    static WinVisibilityWatcher *instance();
 
     int watch(HWND window, VisibilityChanged changed);
-    void unwatch(int id);
-    bool canBeSeen(int id) const { return _watches.seen(id); }
 
     bool nativeEventFilter(const QByteArray &eventType, void *message, long *result) override;
 
 protected:
+    bool seen(WindowHandle window) const override { return _bDisplayOn && shown(toHwnd(window)); }
+    void ended(int id) override;
     void timerEvent(QTimerEvent *event) override;
 
 private:
-    VisibilityWatcher();
-    bool seen(WindowHandle window) const { return _bDisplayOn && shown(toHwnd(window)); }
-    void report();
+    WinVisibilityWatcher() = default;
 
-    VisibilityWatches _watches;
-    // One power notification per watch, null where the system has none.
+    // One power notification per watch, where the system has them.
     QHash<int, HPOWERNOTIFY> _notifications;
     bool _bDisplayOn = true;
     QBasicTimer _showPoll;
-
-    static QPointer<VisibilityWatcher> s_pWatcher;
 };
 
-// Owned by the application object; leaves its filters when destroyed.
-QPointer<VisibilityWatcher> VisibilityWatcher::s_pWatcher;
-
-VisibilityWatcher *VisibilityWatcher::instance()
+WinVisibilityWatcher *WinVisibilityWatcher::instance()
 {
-    if (!s_pWatcher)
-        s_pWatcher = new VisibilityWatcher;
-    return s_pWatcher;
+    if (!existing())
+        new WinVisibilityWatcher;
+    return static_cast<WinVisibilityWatcher *>(existing());
 }
 
-VisibilityWatcher::VisibilityWatcher()
-    : QObject(QCoreApplication::instance())
-{
-    QCoreApplication::instance()->installNativeEventFilter(this);
-}
-
-int VisibilityWatcher::watch(HWND window, VisibilityChanged changed)
+int WinVisibilityWatcher::watch(HWND window, VisibilityChanged changed)
 {
     // Looked up: Windows before Vista has no power-setting notifications,
     // and there the display's state is simply not followed.
     using Register = HPOWERNOTIFY(WINAPI *)(HANDLE, LPCGUID, DWORD);
     const auto registerNotification = user32Function<Register>("RegisterPowerSettingNotification");
-    if (_watches.isEmpty())
+    if (isEmpty())
         _showPoll.start(kShowPollInterval, this);
-    const int id = _watches.add(handleOf(window), std::move(changed), seen(handleOf(window)));
+    const int id = add(handleOf(window), std::move(changed));
     if (registerNotification) {
         // Windows answers at once with the display's present state.
         if (HPOWERNOTIFY notification =
@@ -137,24 +119,22 @@ int VisibilityWatcher::watch(HWND window, VisibilityChanged changed)
     return id;
 }
 
-void VisibilityWatcher::unwatch(int id)
+void WinVisibilityWatcher::ended(int id)
 {
     using Unregister = BOOL(WINAPI *)(HPOWERNOTIFY);
-    const HPOWERNOTIFY notification = _notifications.take(id);
-    if (notification) {
+    if (const HPOWERNOTIFY notification = _notifications.take(id)) {
         if (const auto unregisterNotification = user32Function<Unregister>("UnregisterPowerSettingNotification"))
             unregisterNotification(notification);
     }
-    _watches.remove(id);
-    if (_watches.isEmpty())
+    if (isEmpty())
         _showPoll.stop();
 }
 
-bool VisibilityWatcher::nativeEventFilter(const QByteArray &, void *message, long *)
+bool WinVisibilityWatcher::nativeEventFilter(const QByteArray &, void *message, long *)
 {
     const auto *msg = static_cast<const MSG *>(message);
     if (!msg || msg->message != WM_POWERBROADCAST || msg->wParam != PBT_POWERSETTINGCHANGE || !msg->lParam
-        || !_watches.contains(handleOf(msg->hwnd)))
+        || !isWatched(handleOf(msg->hwnd)))
         return false;
     const auto *setting = reinterpret_cast<const POWERBROADCAST_SETTING *>(msg->lParam);
     if (!IsEqualGUID(setting->PowerSetting, kConsoleDisplayState) || setting->DataLength < sizeof(DWORD))
@@ -168,16 +148,11 @@ bool VisibilityWatcher::nativeEventFilter(const QByteArray &, void *message, lon
     return false;
 }
 
-void VisibilityWatcher::timerEvent(QTimerEvent *event)
+void WinVisibilityWatcher::timerEvent(QTimerEvent *event)
 {
     if (event->timerId() != _showPoll.timerId())
         return QObject::timerEvent(event);
     report();
-}
-
-void VisibilityWatcher::report()
-{
-    _watches.report([this](WindowHandle window) { return seen(window); });
 }
 
 } // namespace
@@ -274,19 +249,7 @@ int watchVisibility(WindowHandle window, VisibilityChanged changed)
 {
     if (!QCoreApplication::instance() || !windowExists(window))
         return 0;
-    return VisibilityWatcher::instance()->watch(toHwnd(window), std::move(changed));
-}
-
-bool canBeSeen(int watch)
-{
-    const VisibilityWatcher *watcher = VisibilityWatcher::existing();
-    return !watcher || watcher->canBeSeen(watch);
-}
-
-void unwatchVisibility(int watch)
-{
-    if (VisibilityWatcher *watcher = VisibilityWatcher::existing())
-        watcher->unwatch(watch);
+    return WinVisibilityWatcher::instance()->watch(toHwnd(window), std::move(changed));
 }
 
 } // namespace Platform

@@ -5,15 +5,12 @@
 // platforms (offscreen in the tests) the calls answer "no window".
 #include "platform.h"
 #include "platform_x11.h"
-#include "visibilitywatches.h"
+#include "visibilitywatcher.h"
 
-#include <QAbstractNativeEventFilter>
 #include <QBasicTimer>
 #include <QByteArray>
 #include <QGuiApplication>
 #include <QHash>
-#include <QList>
-#include <QPointer>
 #include <QTimerEvent>
 #include <QWindow>
 #include <QX11Info>
@@ -58,22 +55,19 @@ const int kDisplayPollInterval = 3000; // ms
 // Follows, for each watched window, what decides whether anything of it can
 // be seen: its map state (which covers minimised windows and hidden hosts),
 // whether other windows cover all of it (VisibilityNotify) and the display's
-// DPMS power level. It sees every event of the connection through the
-// application's native event filter, before Qt handles it.
-class VisibilityWatcher : public QObject, public QAbstractNativeEventFilter
+// DPMS power level. It sees every event of the connection before Qt does.
+class XcbVisibilityWatcher : public VisibilityWatcher
 {
 public:
-    // The one watcher, made on first use; existing() makes none.
-    static VisibilityWatcher *instance(xcb_connection_t *c);
-    static VisibilityWatcher *existing() { return s_pWatcher; }
+    static XcbVisibilityWatcher *instance(xcb_connection_t *c);
 
     int watch(xcb_window_t window, VisibilityChanged changed);
-    void unwatch(int id);
-    bool canBeSeen(int id) const { return _watches.seen(id); }
 
     bool nativeEventFilter(const QByteArray &eventType, void *message, long *result) override;
 
 protected:
+    bool seen(WindowHandle window) const override;
+    void ended(int id) override;
     void timerEvent(QTimerEvent *event) override;
 
 private:
@@ -83,75 +77,63 @@ private:
         bool obscured = false;
     };
 
-    explicit VisibilityWatcher(xcb_connection_t *c);
-    bool seen(WindowHandle window) const;
+    explicit XcbVisibilityWatcher(xcb_connection_t *c);
     bool viewable(xcb_window_t window) const;
     void selectEvents(xcb_window_t window, uint32_t events) const;
     void selectAncestors(xcb_window_t window) const;
     void updateViewable();
     void pollDisplay();
-    void report();
 
     xcb_connection_t *_pConnection;
-    VisibilityWatches _watches;
     QHash<xcb_window_t, WindowState> _windows;
     bool _bHasDpms = false;
     bool _bDisplayOn = true;
     QBasicTimer _displayPoll;
-
-    static QPointer<VisibilityWatcher> s_pWatcher;
 };
 
-// Owned by the application object; leaves its filters when destroyed.
-QPointer<VisibilityWatcher> VisibilityWatcher::s_pWatcher;
-
-VisibilityWatcher *VisibilityWatcher::instance(xcb_connection_t *c)
+XcbVisibilityWatcher *XcbVisibilityWatcher::instance(xcb_connection_t *c)
 {
-    if (!s_pWatcher)
-        s_pWatcher = new VisibilityWatcher(c);
-    return s_pWatcher;
+    if (!existing())
+        new XcbVisibilityWatcher(c);
+    return static_cast<XcbVisibilityWatcher *>(existing());
 }
 
-VisibilityWatcher::VisibilityWatcher(xcb_connection_t *c)
-    : QObject(QCoreApplication::instance())
-    , _pConnection(c)
+XcbVisibilityWatcher::XcbVisibilityWatcher(xcb_connection_t *c)
+    : _pConnection(c)
 {
     const xcb_query_extension_reply_t *dpms = xcb_get_extension_data(c, &xcb_dpms_id);
     _bHasDpms = dpms && dpms->present;
-    QCoreApplication::instance()->installNativeEventFilter(this);
 }
 
-int VisibilityWatcher::watch(xcb_window_t window, VisibilityChanged changed)
+int XcbVisibilityWatcher::watch(xcb_window_t window, VisibilityChanged changed)
 {
     // Qt's own event mask stays: VisibilityNotify comes on top of it.
     selectEvents(window, XCB_EVENT_MASK_VISIBILITY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY);
     selectAncestors(window);
-    if (_watches.isEmpty()) {
+    if (isEmpty()) {
         pollDisplay();
         if (_bHasDpms)
             _displayPoll.start(kDisplayPollInterval, this);
     }
-    WindowState &state = _windows[window];
-    state.viewable = viewable(window);
-    return _watches.add(window, std::move(changed), seen(window));
+    _windows[window].viewable = viewable(window);
+    return add(window, std::move(changed));
 }
 
-void VisibilityWatcher::unwatch(int id)
+void XcbVisibilityWatcher::ended(int)
 {
-    _watches.remove(id);
     for (auto it = _windows.begin(); it != _windows.end();)
-        it = _watches.contains(it.key()) ? std::next(it) : _windows.erase(it);
-    if (_watches.isEmpty())
+        it = isWatched(it.key()) ? std::next(it) : _windows.erase(it);
+    if (isEmpty())
         _displayPoll.stop();
 }
 
-bool VisibilityWatcher::seen(WindowHandle window) const
+bool XcbVisibilityWatcher::seen(WindowHandle window) const
 {
     const WindowState state = _windows.value(xcb_window_t(window));
     return state.viewable && !state.obscured && _bDisplayOn;
 }
 
-bool VisibilityWatcher::viewable(xcb_window_t window) const
+bool XcbVisibilityWatcher::viewable(xcb_window_t window) const
 {
     // The map state is Viewable only while every ancestor is mapped too.
     xcb_get_window_attributes_reply_t *reply = xcb_get_window_attributes_reply(
@@ -161,7 +143,7 @@ bool VisibilityWatcher::viewable(xcb_window_t window) const
     return result;
 }
 
-void VisibilityWatcher::selectEvents(xcb_window_t window, uint32_t events) const
+void XcbVisibilityWatcher::selectEvents(xcb_window_t window, uint32_t events) const
 {
     // Each client has its own event mask on a window: this adds to ours and
     // leaves what Qt selected.
@@ -175,7 +157,7 @@ void VisibilityWatcher::selectEvents(xcb_window_t window, uint32_t events) const
     std::free(reply);
 }
 
-void VisibilityWatcher::selectAncestors(xcb_window_t window) const
+void XcbVisibilityWatcher::selectAncestors(xcb_window_t window) const
 {
     // Unmapping any ancestor (the preview's host, a window manager's frame)
     // hides the window without an event to the window itself.
@@ -194,9 +176,9 @@ void VisibilityWatcher::selectAncestors(xcb_window_t window) const
     }
 }
 
-bool VisibilityWatcher::nativeEventFilter(const QByteArray &eventType, void *message, long *)
+bool XcbVisibilityWatcher::nativeEventFilter(const QByteArray &eventType, void *message, long *)
 {
-    if (!message || _watches.isEmpty() || eventType != "xcb_generic_event_t")
+    if (!message || isEmpty() || eventType != "xcb_generic_event_t")
         return false;
     const auto *event = static_cast<const xcb_generic_event_t *>(message);
     switch (event->response_type & ~0x80) {
@@ -225,13 +207,13 @@ bool VisibilityWatcher::nativeEventFilter(const QByteArray &eventType, void *mes
     return false;
 }
 
-void VisibilityWatcher::updateViewable()
+void XcbVisibilityWatcher::updateViewable()
 {
     for (auto it = _windows.begin(); it != _windows.end(); ++it)
         it->viewable = viewable(it.key());
 }
 
-void VisibilityWatcher::timerEvent(QTimerEvent *event)
+void XcbVisibilityWatcher::timerEvent(QTimerEvent *event)
 {
     if (event->timerId() != _displayPoll.timerId())
         return QObject::timerEvent(event);
@@ -239,7 +221,7 @@ void VisibilityWatcher::timerEvent(QTimerEvent *event)
     report();
 }
 
-void VisibilityWatcher::pollDisplay()
+void XcbVisibilityWatcher::pollDisplay()
 {
     if (!_bHasDpms)
         return;
@@ -249,11 +231,6 @@ void VisibilityWatcher::pollDisplay()
         return;
     _bDisplayOn = X11::displayShows(true, info->state != 0, info->power_level);
     std::free(info);
-}
-
-void VisibilityWatcher::report()
-{
-    _watches.report([this](WindowHandle window) { return seen(window); });
 }
 
 } // namespace
@@ -382,19 +359,7 @@ int watchVisibility(WindowHandle window, VisibilityChanged changed)
     xcb_connection_t *c = connection();
     if (!c || !fitsWindowId(window))
         return 0;
-    return VisibilityWatcher::instance(c)->watch(xcb_window_t(window), std::move(changed));
-}
-
-bool canBeSeen(int watch)
-{
-    const VisibilityWatcher *watcher = VisibilityWatcher::existing();
-    return !watcher || watcher->canBeSeen(watch);
-}
-
-void unwatchVisibility(int watch)
-{
-    if (VisibilityWatcher *watcher = VisibilityWatcher::existing())
-        watcher->unwatch(watch);
+    return XcbVisibilityWatcher::instance(c)->watch(xcb_window_t(window), std::move(changed));
 }
 
 } // namespace Platform
