@@ -133,8 +133,15 @@ void WinVisibilityWatcher::ended(int id)
 bool WinVisibilityWatcher::nativeEventFilter(const QByteArray &, void *message, long *)
 {
     const auto *msg = static_cast<const MSG *>(message);
-    if (!msg || msg->message != WM_POWERBROADCAST || msg->wParam != PBT_POWERSETTINGCHANGE || !msg->lParam
-        || !isWatched(handleOf(msg->hwnd)))
+    if (!msg || !isWatched(handleOf(msg->hwnd)))
+        return false;
+    // Shown, hidden, minimised or restored: answered at once rather than
+    // at the next look. Only a host's changes wait for that.
+    if (msg->message == WM_WINDOWPOSCHANGED) {
+        report();
+        return false;
+    }
+    if (msg->message != WM_POWERBROADCAST || msg->wParam != PBT_POWERSETTINGCHANGE || !msg->lParam)
         return false;
     const auto *setting = reinterpret_cast<const POWERBROADCAST_SETTING *>(msg->lParam);
     if (!IsEqualGUID(setting->PowerSetting, kConsoleDisplayState) || setting->DataLength < sizeof(DWORD))
