@@ -78,6 +78,7 @@ private:
     };
 
     explicit XcbVisibilityWatcher(xcb_connection_t *c);
+    xcb_get_window_attributes_reply_t *attributes(xcb_window_t window) const;
     bool viewable(xcb_window_t window) const;
     void selectEvents(xcb_window_t window, uint32_t events) const;
     void selectAncestors(xcb_window_t window) const;
@@ -133,11 +134,21 @@ bool XcbVisibilityWatcher::seen(WindowHandle window) const
     return state.viewable && !state.obscured && _bDisplayOn;
 }
 
+xcb_get_window_attributes_reply_t *XcbVisibilityWatcher::attributes(xcb_window_t window) const
+{
+    // A watched window or its host may be gone by now: that error is
+    // expected, and not left in the event queue for Qt to report.
+    xcb_generic_error_t *error = nullptr;
+    xcb_get_window_attributes_reply_t *reply = xcb_get_window_attributes_reply(
+        _pConnection, xcb_get_window_attributes(_pConnection, window), &error);
+    std::free(error);
+    return reply;
+}
+
 bool XcbVisibilityWatcher::viewable(xcb_window_t window) const
 {
     // The map state is Viewable only while every ancestor is mapped too.
-    xcb_get_window_attributes_reply_t *reply = xcb_get_window_attributes_reply(
-        _pConnection, xcb_get_window_attributes(_pConnection, window), nullptr);
+    xcb_get_window_attributes_reply_t *reply = attributes(window);
     const bool result = reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
     std::free(reply);
     return result;
@@ -147,8 +158,7 @@ void XcbVisibilityWatcher::selectEvents(xcb_window_t window, uint32_t events) co
 {
     // Each client has its own event mask on a window: this adds to ours and
     // leaves what Qt selected.
-    xcb_get_window_attributes_reply_t *reply = xcb_get_window_attributes_reply(
-        _pConnection, xcb_get_window_attributes(_pConnection, window), nullptr);
+    xcb_get_window_attributes_reply_t *reply = attributes(window);
     if (!reply)
         return;
     const uint32_t mask = reply->your_event_mask | events;
@@ -162,8 +172,10 @@ void XcbVisibilityWatcher::selectAncestors(xcb_window_t window) const
     // Unmapping any ancestor (the preview's host, a window manager's frame)
     // hides the window without an event to the window itself.
     for (;;) {
+        xcb_generic_error_t *error = nullptr;
         xcb_query_tree_reply_t *tree =
-            xcb_query_tree_reply(_pConnection, xcb_query_tree(_pConnection, window), nullptr);
+            xcb_query_tree_reply(_pConnection, xcb_query_tree(_pConnection, window), &error);
+        std::free(error);
         if (!tree)
             return;
         const xcb_window_t parent = tree->parent;
