@@ -3,7 +3,9 @@
 // saver covered by another window, the preview's host unmapped. Which frame
 // is on screen is found by matching the top rows against the plain
 // reference, so the test sees the frame counter itself: it stands while the
-// window rests and goes on from where it stood afterwards.
+// window rests and goes on from where it stood afterwards. How soon frames
+// are back after uncovering is printed; LUMIVANE_REST_SCREEN=<W>x<H> runs
+// on a screen of that size to measure it there.
 #include "lumivanecopy.h"
 #include "reference.h"
 #include "xserver.h"
@@ -67,6 +69,9 @@ private:
 
 void TestRest::initTestCase()
 {
+    const QStringList size = qEnvironmentVariable("LUMIVANE_REST_SCREEN").split(QLatin1Char('x'));
+    if (size.size() == 2 && size[0].toInt() > 0 && size[1].toInt() > 0)
+        _screen.setSize(QSize(size[0].toInt(), size[1].toInt()));
     QVERIFY2(_server.start(_screen.size()), qPrintable(_server.errorText()));
 }
 
