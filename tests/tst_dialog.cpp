@@ -4,6 +4,8 @@
 #include "dialog/lumivane3f.h"
 #include "dialog/qtbuttoncolor.h"
 #include "effect/qtlumivane.h"
+#include "effect/wavefield.h"
+#include "reference.h"
 
 #include <QApplication>
 #include <QColorDialog>
@@ -82,6 +84,25 @@ private:
     __user_cap_data_struct _saved[2] = {};
 };
 
+// Answers the colour dialog that the next button click opens: finds it among
+// the top-level widgets once its modal loop runs, notes the colour it offers,
+// sets the chosen one and accepts it.
+void acceptColorDialog(const QColor &chosen, QColor *offered)
+{
+    *offered = QColor();
+    QTimer::singleShot(0, [chosen, offered] {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            auto *dialog = qobject_cast<QColorDialog *>(widget);
+            if (dialog && dialog->isVisible()) {
+                *offered = dialog->currentColor();
+                dialog->setCurrentColor(chosen);
+                dialog->accept();
+                return;
+            }
+        }
+    });
+}
+
 const QByteArray kStored("[General]\nColor1=#112233\nColor2=#445566\nColor3=#778899\nFps=42\n");
 
 } // namespace
@@ -96,6 +117,8 @@ private slots:
     void colorButton_data();
     void colorButton();
     void cancelledColorDialogChangesNothing();
+    void acceptedColorDialog_data();
+    void acceptedColorDialog();
     void sizesFollowDpi_data();
     void sizesFollowDpi();
     void creditsAndFlags();
@@ -148,6 +171,65 @@ void TestDialog::cancelledColorDialogChangesNothing()
     QCOMPARE(offered, QColor(10, 20, 30)); // opens on the colour shown
     QCOMPARE(changed.count(), 0);
     QCOMPARE(button->styleSheet(), QStringLiteral("background-color: #0a141e"));
+}
+
+void TestDialog::acceptedColorDialog_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QColor>("chosen");
+    QTest::newRow("button 1") << 0 << QColor(0xc8, 0x32, 0x14);
+    QTest::newRow("button 2") << 1 << QColor(0x14, 0xc8, 0x32);
+    QTest::newRow("button 3") << 2 << QColor(0x32, 0x14, 0xc8);
+    QTest::newRow("button 2, the colour it shows") << 1 << QColor(0x44, 0x55, 0x66);
+}
+
+// The colour picked for one button reaches that button, that colour of the
+// preview (its palette and the frame it renders) and, after OK, that key of
+// the settings file, and nothing else.
+void TestDialog::acceptedColorDialog()
+{
+    QFETCH(int, index);
+    QFETCH(QColor, chosen);
+    writeIni(kStored);
+    QVector<QColor> expected { QColor(0x11, 0x22, 0x33), QColor(0x44, 0x55, 0x66), QColor(0x77, 0x88, 0x99) };
+    const QColor shown = expected[index];
+    expected[index] = chosen;
+
+    Lumivane3F dialog;
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    const auto buttons = dialog.findChildren<QtButtonColor *>();
+    QCOMPARE(buttons.size(), 3);
+    QSignalSpy changed(buttons[index], SIGNAL(colorChanged(const QColor &)));
+    QColor offered;
+    acceptColorDialog(chosen, &offered);
+    QTest::mouseClick(buttons[index], Qt::LeftButton);
+    QCOMPARE(offered, shown);
+    QCOMPARE(changed.count(), 1);
+
+    QtLumivane *preview = dialog.preview();
+    const QVector<QColor> previewColors { preview->color1(), preview->color2(), preview->color3() };
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(buttons[i]->color(), expected[i]);
+        QCOMPARE(previewColors[i], expected[i]);
+    }
+    const int w = preview->width();
+    const int h = preview->height();
+    const int half = w / 2;
+    const QRgb *palette = preview->waveField().palette();
+    for (int i = 0; i < w; ++i) {
+        const QRgb entry = i < half ? Reference::blend(expected[0], expected[1], i, half)
+                                    : Reference::blend(expected[1], expected[2], i - half, w - half);
+        QCOMPARE(palette[i], entry);
+    }
+    // A colour change renders frame 0 again at once.
+    QCOMPARE(*preview->image(), Reference::Field().frame(w, h, 0, expected[0], expected[1], expected[2]));
+
+    QTest::mouseClick(button(dialog, QDialogButtonBox::Ok), Qt::LeftButton);
+    QByteArray written = kStored;
+    const QByteArray key = "Color" + QByteArray::number(index + 1) + '=';
+    written.replace(key + shown.name().toLatin1(), key + chosen.name().toLatin1());
+    QCOMPARE(readIni(), written);
 }
 
 void TestDialog::sizesFollowDpi_data()
