@@ -8,13 +8,19 @@ QtButtonColor::QtButtonColor(const QColor &color, QWidget *parent)
     : QPushButton(parent)
 {
     setCursor(QCursor(Qt::PointingHandCursor));
+    // A bordered style sheet draws a plain box around its content; keep the
+    // size the style gives a push button so the row stays as tall as before.
+    setMinimumSize(sizeHint());
     setColor(color);
     connect(this, SIGNAL(clicked()), this, SLOT(slotClicked()));
 }
 
 void QtButtonColor::setColor(const QColor &color)
 {
-    setStyleSheet(QStringLiteral("background-color: %1").arg(color.name()));
+    // With a border rule Qt draws the style sheet's box instead of the
+    // style's own bevel, which would shade or blend the colour: the face
+    // shows exactly this colour on every style.
+    setStyleSheet(QStringLiteral("background-color: %1; border: 1px solid palette(dark)").arg(color.name()));
     emit colorChanged(color);
 }
 

@@ -19,6 +19,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTimer>
 #include <QtTest>
 
@@ -116,6 +118,8 @@ private slots:
     void init() { QFile::remove(iniPath()); }
     void colorButton_data();
     void colorButton();
+    void buttonFaceShowsExactColor_data();
+    void buttonFaceShowsExactColor();
     void cancelledColorDialogChangesNothing();
     void acceptedColorDialog_data();
     void acceptedColorDialog();
@@ -135,9 +139,10 @@ void TestDialog::colorButton_data()
 {
     QTest::addColumn<QColor>("color");
     QTest::addColumn<QString>("styleSheet");
-    QTest::newRow("orange") << QColor(255, 128, 0) << QStringLiteral("background-color: #ff8000");
+    const QString border = QStringLiteral("; border: 1px solid palette(dark)");
+    QTest::newRow("orange") << QColor(255, 128, 0) << QStringLiteral("background-color: #ff8000") + border;
     QTest::newRow("alpha stays out of the style") << QColor(1, 2, 3, 100)
-                                                  << QStringLiteral("background-color: #010203");
+                                                  << QStringLiteral("background-color: #010203") + border;
 }
 
 void TestDialog::colorButton()
@@ -152,6 +157,36 @@ void TestDialog::colorButton()
     QCOMPARE(changed.count(), 1);
     QCOMPARE(changed.at(0).at(0).value<QColor>(), color); // as passed, alpha included
     QCOMPARE(button.color(), QColor(color.red(), color.green(), color.blue()));
+}
+
+void TestDialog::buttonFaceShowsExactColor_data()
+{
+    QTest::addColumn<QString>("style");
+    // The styles this program runs with: Fusion on Linux, windowsvista on
+    // Windows (where the plain Windows style is the fallback).
+    for (const char *style : { "Fusion", "Windows", "windowsvista" }) {
+        if (QStyleFactory::keys().contains(QLatin1String(style), Qt::CaseInsensitive))
+            QTest::newRow(style) << QString::fromLatin1(style);
+    }
+}
+
+void TestDialog::buttonFaceShowsExactColor()
+{
+    QFETCH(QString, style);
+    const QString previous = QApplication::style()->objectName();
+    QApplication::setStyle(style);
+    QPushButton plain;
+    const int plainHeight = plain.sizeHint().height();
+    for (const QColor &color : { QColor(0, 0, 255), QColor(255, 128, 0), QColor(255, 255, 255), QColor(0, 0, 0) }) {
+        QtButtonColor button(color);
+        const QSize laidOut = button.sizeHint().expandedTo(button.minimumSize()); // as a layout takes it
+        button.resize(laidOut);
+        const QImage face = button.grab().toImage();
+        QCOMPARE(QColor(face.pixel(face.width() / 2, face.height() / 2)), color);
+        // Laid out as tall as the style's other push buttons.
+        QCOMPARE(laidOut.height(), plainHeight);
+    }
+    QApplication::setStyle(previous);
 }
 
 void TestDialog::cancelledColorDialogChangesNothing()
@@ -170,7 +205,7 @@ void TestDialog::cancelledColorDialogChangesNothing()
     button->click();
     QCOMPARE(offered, QColor(10, 20, 30)); // opens on the colour shown
     QCOMPARE(changed.count(), 0);
-    QCOMPARE(button->styleSheet(), QStringLiteral("background-color: #0a141e"));
+    QCOMPARE(button->styleSheet(), QStringLiteral("background-color: #0a141e; border: 1px solid palette(dark)"));
 }
 
 void TestDialog::acceptedColorDialog_data()
