@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Settings mode of the real program on an Xvfb: the switches that open the
 // dialog, OK writing the settings file beside the program (and the saver
-// then using it), Cancel and Escape writing nothing.
+// then using it), Cancel and Escape writing nothing, the colour buttons
+// showing their colours and a colour picked in the colour dialog.
 #include "lumivanecopy.h"
 #include "screencheck.h"
 #include "xserver.h"
@@ -27,6 +28,7 @@ private slots:
     void okWritesSettings();
     void cancelWritesNothing_data();
     void cancelWritesNothing();
+    void pickedColorIsSaved();
 
 private:
     // Starts the copy and waits for its dialog: a top-level window smaller
@@ -41,6 +43,10 @@ private:
     bool findButtons(const QRect &dialog, QPoint *ok, QPoint *cancel) const;
     bool key(const char *name) const;
     bool click(const QPoint &point) const;
+    // The centre of the colour button that shows the colour: the middle of
+    // the largest rectangle of exactly that colour in the image, at least
+    // 20 by 8 pixels (the preview's bands of one colour are far thinner).
+    static QRect face(const QImage &image, QRgb colour);
     // Takes the frame-rate slider to its maximum with the keyboard.
     void slideToMaximum(xcb_window_t dialog);
 
@@ -116,6 +122,38 @@ bool TestDialog::click(const QPoint &point) const
 {
     return _server.xdotool({ QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y()),
                              QStringLiteral("click"), QStringLiteral("1") });
+}
+
+QRect TestDialog::face(const QImage &image, QRgb colour)
+{
+    // Runs of the colour row by row; a rectangle is a run repeated on
+    // consecutive rows.
+    QRect best;
+    QRect current;
+    for (int y = 0; y <= image.height(); ++y) {
+        QPair<int, int> longest { 0, 0 };
+        int start = -1;
+        for (int x = 0; y < image.height() && x <= image.width(); ++x) {
+            const bool match = x < image.width() && (image.pixel(x, y) | 0xff000000) == (colour | 0xff000000);
+            if (match && start < 0)
+                start = x;
+            if (!match && start >= 0) {
+                if (x - start > longest.second - longest.first)
+                    longest = { start, x };
+                start = -1;
+            }
+        }
+        const QRect row(longest.first, y, longest.second - longest.first, 1);
+        if (row.width() >= 20 && current.isValid() && row.left() == current.left()
+            && row.right() == current.right()) {
+            current.setBottom(y);
+            continue;
+        }
+        if (current.height() >= 8 && current.width() * current.height() > best.width() * best.height())
+            best = current;
+        current = row.width() >= 20 ? row : QRect();
+    }
+    return best;
 }
 
 void TestDialog::slideToMaximum(xcb_window_t dialog)
@@ -219,6 +257,61 @@ void TestDialog::cancelWritesNothing()
     QVERIFY2(LumivaneCopy::waitForExit(dialog, kEndTimeout), LumivaneCopy::describe(dialog));
     QCOMPARE(dialog->exitCode(), 0);
     QCOMPARE(copy.settingsText(), kStoredSettings);
+}
+
+void TestDialog::pickedColorIsSaved()
+{
+    LumivaneCopy copy;
+    QVERIFY(copy.isValid());
+    QVERIFY(copy.writeSettings(kStoredSettings));
+    QProcess *dialog = nullptr;
+    QPoint ok;
+    QPoint cancel;
+    const xcb_window_t window = openDialog(copy, {}, &dialog, &ok, &cancel);
+    QVERIFY2(window != XCB_WINDOW_NONE, "no dialog; program " + LumivaneCopy::describe(dialog));
+
+    // Each button's face is filled with exactly its colour, the three side
+    // by side in one row.
+    const QRect geometry = _server.geometry(window);
+    const QImage shot = _server.grab(geometry);
+    QVector<QRect> faces;
+    for (QRgb colour : { qRgb(0x10, 0x20, 0x30), qRgb(0xff, 0, 0), qRgb(0, 0xff, 0) }) {
+        const QRect found = face(shot, colour);
+        QVERIFY2(found.isValid(), qPrintable(QColor(colour).name() + QStringLiteral(" is on no button")));
+        QCOMPARE(shot.pixel(found.center()) | 0xff000000, colour | 0xff000000);
+        faces.append(found);
+    }
+    QVERIFY(faces[0].right() < faces[1].left() && faces[1].right() < faces[2].left());
+    QVERIFY(qAbs(faces[0].center().y() - faces[2].center().y()) <= 1);
+
+    // A click on the first button opens the colour dialog; its HTML field
+    // takes the new colour and Return accepts it.
+    QVERIFY(click(geometry.topLeft() + faces[0].center()));
+    xcb_window_t colorDialog = XCB_WINDOW_NONE;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            for (xcb_window_t top : _server.viewableTopLevels())
+                if (top != window)
+                    colorDialog = top;
+            return colorDialog != XCB_WINDOW_NONE;
+        },
+        XServer::Timeout));
+    QVERIFY(_server.xdotool({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(colorDialog) }));
+    QVERIFY(_server.xdotool({ QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("50"),
+                              QStringLiteral("alt+h"), QStringLiteral("ctrl+a") }));
+    QVERIFY(_server.xdotool({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("50"),
+                              QStringLiteral("#c83214") }));
+    QVERIFY(key("Return"));
+    QVERIFY(QTest::qWaitFor([&] { return !_server.isViewable(colorDialog); }, XServer::Timeout));
+
+    // The button shows the new colour, and OK saves it as Color1 alone.
+    QTRY_VERIFY_WITH_TIMEOUT(face(_server.grab(geometry), qRgb(0xc8, 0x32, 0x14)).contains(faces[0].center()),
+                             XServer::Timeout);
+    QVERIFY(click(ok));
+    QVERIFY2(LumivaneCopy::waitForExit(dialog, kEndTimeout), LumivaneCopy::describe(dialog));
+    QCOMPARE(dialog->exitCode(), 0);
+    QCOMPARE(copy.settingsText(),
+             QByteArray("[General]\nColor1=#c83214\nColor2=#ff0000\nColor3=#00ff00\nFps=25\n"));
 }
 
 QTEST_GUILESS_MAIN(TestDialog)
