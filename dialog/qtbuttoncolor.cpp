@@ -1,16 +1,18 @@
 // SPDX-License-Identifier: MIT
 #include "qtbuttoncolor.h"
 
+#include <QApplication>
 #include <QColorDialog>
 #include <QCursor>
+#include <QStyle>
+#include <QStyleOptionButton>
 
 QtButtonColor::QtButtonColor(const QColor &color, QWidget *parent)
     : QPushButton(parent)
 {
     setCursor(QCursor(Qt::PointingHandCursor));
-    // A bordered style sheet draws a plain box around its content; keep the
-    // size the style gives a push button so the row stays as tall as before.
-    setMinimumSize(sizeHint());
+    // A narrow dialog may squeeze the button down to a square.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setColor(color);
     connect(this, SIGNAL(clicked()), this, SLOT(slotClicked()));
 }
@@ -29,6 +31,24 @@ QColor QtButtonColor::color() const
     // The style sheet reaches the palette when the widget is polished.
     ensurePolished();
     return palette().color(QPalette::Window);
+}
+
+QSize QtButtonColor::sizeHint() const
+{
+    // As QPushButton measures an empty button, but asked of the application's
+    // style: this widget's own style is the style sheet's.
+    ensurePolished();
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    const QSize text = fontMetrics().size(Qt::TextShowMnemonic, QStringLiteral("XXXX"));
+    option.rect.setSize(text);
+    return QApplication::style()->sizeFromContents(QStyle::CT_PushButton, &option, text, this);
+}
+
+QSize QtButtonColor::minimumSizeHint() const
+{
+    const int height = sizeHint().height();
+    return QSize(height, height);
 }
 
 void QtButtonColor::slotClicked()
