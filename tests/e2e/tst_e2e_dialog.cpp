@@ -2,11 +2,13 @@
 // Settings mode of the real program on an Xvfb: the switches that open the
 // dialog, OK writing the settings file beside the program (and the saver
 // then using it), Cancel and Escape writing nothing, the colour buttons
-// showing their colours and a colour picked in the colour dialog.
+// showing their colours, a colour picked in the colour dialog, and the
+// dialog fitting a screen too small for the sizes its DPI asks for.
 #include "lumivanecopy.h"
 #include "screencheck.h"
 #include "xserver.h"
 
+#include <QScopeGuard>
 #include <QSettings>
 #include <QtTest>
 
@@ -29,13 +31,18 @@ private slots:
     void cancelWritesNothing_data();
     void cancelWritesNothing();
     void pickedColorIsSaved();
+    void fitsSmallScreens_data();
+    void fitsSmallScreens();
 
 private:
     // Starts the copy and waits for its dialog: a top-level window smaller
     // than the screen with its two buttons drawn. The buttons' centres go
     // to ok and cancel.
     xcb_window_t openDialog(LumivaneCopy &copy, const QStringList &arguments, QProcess **dialog,
-                            QPoint *ok, QPoint *cancel);
+                            QPoint *ok, QPoint *cancel, const QProcessEnvironment &environment = {});
+    // The part of the screen a desktop's panels leave to windows, as a
+    // window manager announces it to programs.
+    void setWorkArea(const QRect &area);
     // The OK and Cancel buttons in the dialog's bottom strip, found by their
     // frames: the lowest row there with exactly two long runs of pixels
     // that are not the dialog's background. Qt's generic X11 theme puts OK
@@ -92,9 +99,9 @@ bool TestDialog::findButtons(const QRect &dialog, QPoint *ok, QPoint *cancel) co
 }
 
 xcb_window_t TestDialog::openDialog(LumivaneCopy &copy, const QStringList &arguments, QProcess **dialog,
-                                    QPoint *ok, QPoint *cancel)
+                                    QPoint *ok, QPoint *cancel, const QProcessEnvironment &environment)
 {
-    *dialog = copy.start(arguments, _server.environment());
+    *dialog = copy.start(arguments, environment.isEmpty() ? _server.environment() : environment);
     xcb_window_t found = XCB_WINDOW_NONE;
     const bool shown = QTest::qWaitFor(
         [&] {
@@ -111,6 +118,14 @@ xcb_window_t TestDialog::openDialog(LumivaneCopy &copy, const QStringList &argum
     if (shown && _server.hasNetWmState(found, "_NET_WM_STATE_FULLSCREEN"))
         return XCB_WINDOW_NONE;
     return shown ? found : xcb_window_t(XCB_WINDOW_NONE);
+}
+
+void TestDialog::setWorkArea(const QRect &area)
+{
+    const quint32 value[] = { quint32(area.x()), quint32(area.y()), quint32(area.width()), quint32(area.height()) };
+    xcb_change_property(_server.connection(), XCB_PROP_MODE_REPLACE, _server.root(), _server.atom("_NET_WORKAREA"),
+                        XCB_ATOM_CARDINAL, 32, 4, value);
+    _server.roundTrip();
 }
 
 bool TestDialog::key(const char *name) const
@@ -312,6 +327,44 @@ void TestDialog::pickedColorIsSaved()
     QCOMPARE(dialog->exitCode(), 0);
     QCOMPARE(copy.settingsText(),
              QByteArray("[General]\nColor1=#c83214\nColor2=#ff0000\nColor3=#00ff00\nFps=25\n"));
+}
+
+void TestDialog::fitsSmallScreens_data()
+{
+    QTest::addColumn<int>("dpi");
+    QTest::addColumn<QRect>("workArea");
+    // 768 by 734 pixels at 192 dpi, 576 by 555 at 144 dpi.
+    QTest::newRow("192 dpi on 800x600") << 192 << _screen;
+    QTest::newRow("144 dpi above a 70 px panel") << 144 << QRect(0, 0, 800, 530);
+}
+
+// The whole dialog lies in the work area, and its OK button works.
+void TestDialog::fitsSmallScreens()
+{
+    QFETCH(int, dpi);
+    QFETCH(QRect, workArea);
+    setWorkArea(workArea);
+    const auto restore = qScopeGuard([this] { setWorkArea(_screen); });
+
+    LumivaneCopy copy;
+    QVERIFY(copy.isValid());
+    QProcessEnvironment environment = _server.environment();
+    environment.insert(QStringLiteral("QT_FONT_DPI"), QString::number(dpi));
+    QProcess *dialog = nullptr;
+    QPoint ok;
+    QPoint cancel;
+    const xcb_window_t window = openDialog(copy, {}, &dialog, &ok, &cancel, environment);
+    QVERIFY2(window != XCB_WINDOW_NONE, "no dialog with both buttons on screen; program " + LumivaneCopy::describe(dialog));
+    const QRect geometry = _server.geometry(window);
+    QVERIFY2(workArea.contains(geometry), qPrintable(QStringLiteral("%1x%2 at %3,%4")
+                                                         .arg(geometry.width())
+                                                         .arg(geometry.height())
+                                                         .arg(geometry.x())
+                                                         .arg(geometry.y())));
+    QVERIFY(click(ok));
+    QVERIFY2(LumivaneCopy::waitForExit(dialog, kEndTimeout), LumivaneCopy::describe(dialog));
+    QCOMPARE(dialog->exitCode(), 0);
+    QCOMPARE(copy.settingsText(), QByteArray("[General]\nColor1=#000000\nColor2=#0000ff\nColor3=#ffffff\nFps=25\n"));
 }
 
 QTEST_GUILESS_MAIN(TestDialog)
