@@ -7,13 +7,13 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QDialogButtonBox>
 #include <QCursor>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QGraphicsDropShadowEffect>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -216,18 +216,15 @@ void Lumivane3F::reserveFpsLabelWidth()
     _pLabelFps->setMinimumWidth(widest);
 }
 
+// The fonts' pixel sizes come with the preview's height (setPreviewHeight).
 void Lumivane3F::buildCredits()
 {
-    const int dpi = _pPreview->logicalDpiY();
     QFont title;
     title.setWeight(QFont::Bold);
     title.setFamily(QStringLiteral("Times new roman"));
-    title.setPixelSize(dpi / 4);
     QFont name;
     name.setFamily(QStringLiteral("Times new roman"));
-    name.setPixelSize(dpi / 5);
-    QFont small;
-    small.setPixelSize(dpi / 7);
+    const QFont small;
 
     struct Credit
     {
