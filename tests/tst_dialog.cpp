@@ -90,11 +90,12 @@ private:
 
 // Answers the colour dialog that the next button click opens: finds it among
 // the top-level widgets once its modal loop runs, notes the colour it offers,
-// sets the chosen one and accepts it.
-void acceptColorDialog(const QColor &chosen, QColor *offered)
+// sets the chosen one and accepts it. Nothing is answered once the context
+// is gone, should no dialog open.
+void acceptColorDialog(const QColor &chosen, QColor *offered, QObject *context)
 {
     *offered = QColor();
-    QTimer::singleShot(0, [chosen, offered] {
+    QTimer::singleShot(0, context, [chosen, offered] {
         for (QWidget *widget : QApplication::topLevelWidgets()) {
             auto *dialog = qobject_cast<QColorDialog *>(widget);
             if (dialog && dialog->isVisible()) {
@@ -206,7 +207,7 @@ void TestDialog::cancelledColorDialogChangesNothing()
     parent.show();
     QSignalSpy changed(button, SIGNAL(colorChanged(const QColor &)));
     QColor offered;
-    QTimer::singleShot(0, [&offered] {
+    QTimer::singleShot(0, button, [&offered] {
         auto *dialog = qobject_cast<QColorDialog *>(QApplication::activeModalWidget());
         QVERIFY(dialog);
         offered = dialog->currentColor();
@@ -247,7 +248,7 @@ void TestDialog::acceptedColorDialog()
     QCOMPARE(buttons.size(), 3);
     QSignalSpy changed(buttons[index], SIGNAL(colorChanged(const QColor &)));
     QColor offered;
-    acceptColorDialog(chosen, &offered);
+    acceptColorDialog(chosen, &offered, &dialog);
     QTest::mouseClick(buttons[index], Qt::LeftButton);
     QCOMPARE(offered, shown);
     QCOMPARE(changed.count(), 1);
