@@ -17,6 +17,21 @@ namespace {
 const int kEndTimeout = 10000;
 const QByteArray kStoredSettings("[General]\nColor1=#102030\nColor2=red\nColor3=#00ff00\nFps=25\n");
 
+// One run of the settings dialog: the program's copy, its process, its
+// window and the centres of its OK and Cancel buttons.
+struct DialogRun
+{
+    LumivaneCopy copy;
+    QProcess *process = nullptr;
+    xcb_window_t window = XCB_WINDOW_NONE;
+    QPoint ok;
+    QPoint cancel;
+
+    // True when the program ended by itself with status 0.
+    bool ended() const { return LumivaneCopy::waitForExit(process, kEndTimeout) && process->exitCode() == 0; }
+    QByteArray describe() const { return "program " + LumivaneCopy::describe(process); }
+};
+
 } // namespace
 
 class TestDialog : public QObject
@@ -35,11 +50,11 @@ private slots:
     void fitsSmallScreens();
 
 private:
-    // Starts the copy and waits for its dialog: a top-level window smaller
-    // than the screen with its two buttons drawn. The buttons' centres go
-    // to ok and cancel.
-    xcb_window_t openDialog(LumivaneCopy &copy, const QStringList &arguments, QProcess **dialog,
-                            QPoint *ok, QPoint *cancel, const QProcessEnvironment &environment = {});
+    // Starts the copy with these settings (none if empty) and waits for its
+    // dialog: a top-level window smaller than the screen with its two
+    // buttons drawn.
+    bool openDialog(DialogRun &run, const QStringList &arguments, const QByteArray &settings = {},
+                    const QProcessEnvironment &environment = {});
     // The part of the screen a desktop's panels leave to windows, as a
     // window manager announces it to programs.
     void setWorkArea(const QRect &area);
@@ -98,26 +113,27 @@ bool TestDialog::findButtons(const QRect &dialog, QPoint *ok, QPoint *cancel) co
     return false;
 }
 
-xcb_window_t TestDialog::openDialog(LumivaneCopy &copy, const QStringList &arguments, QProcess **dialog,
-                                    QPoint *ok, QPoint *cancel, const QProcessEnvironment &environment)
+bool TestDialog::openDialog(DialogRun &run, const QStringList &arguments, const QByteArray &settings,
+                            const QProcessEnvironment &environment)
 {
-    *dialog = copy.start(arguments, environment.isEmpty() ? _server.environment() : environment);
+    if (!run.copy.isValid() || (!settings.isEmpty() && !run.copy.writeSettings(settings)))
+        return false;
+    run.process = run.copy.start(arguments, environment.isEmpty() ? _server.environment() : environment);
     xcb_window_t found = XCB_WINDOW_NONE;
     const bool shown = QTest::qWaitFor(
         [&] {
             for (xcb_window_t window : _server.viewableTopLevels()) {
                 const QRect geometry = _server.geometry(window);
                 if (geometry.width() > 100 && geometry.height() > 100 && _screen.contains(geometry)
-                    && geometry != _screen && findButtons(geometry, ok, cancel)) {
+                    && geometry != _screen && findButtons(geometry, &run.ok, &run.cancel)) {
                     found = window;
                 }
             }
             return found != XCB_WINDOW_NONE;
         },
         XServer::Timeout);
-    if (shown && _server.hasNetWmState(found, "_NET_WM_STATE_FULLSCREEN"))
-        return XCB_WINDOW_NONE;
-    return shown ? found : xcb_window_t(XCB_WINDOW_NONE);
+    run.window = found;
+    return shown && !_server.hasNetWmState(found, "_NET_WM_STATE_FULLSCREEN");
 }
 
 void TestDialog::setWorkArea(const QRect &area)
@@ -196,45 +212,32 @@ void TestDialog::switchesOpenDialog()
 {
     QFETCH(QStringList, arguments);
 
-    LumivaneCopy copy;
-    QVERIFY(copy.isValid());
-    QProcess *dialog = nullptr;
-    QPoint ok;
-    QPoint cancel;
-    const xcb_window_t window = openDialog(copy, arguments, &dialog, &ok, &cancel);
-    QVERIFY2(window != XCB_WINDOW_NONE, "no dialog; program " + LumivaneCopy::describe(dialog));
+    DialogRun run;
+    QVERIFY2(openDialog(run, arguments), "no dialog; " + run.describe());
     QCOMPARE(_server.viewableTopLevels().size(), 1);
-    QVERIFY(_server.xdotool({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(window) }));
+    QVERIFY(_server.xdotool({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(run.window) }));
     QVERIFY(key("Escape"));
-    QVERIFY2(LumivaneCopy::waitForExit(dialog, kEndTimeout), LumivaneCopy::describe(dialog));
-    QCOMPARE(dialog->exitCode(), 0);
-    QVERIFY(!QFile::exists(copy.settingsFile()));
+    QVERIFY2(run.ended(), run.describe());
+    QVERIFY(!QFile::exists(run.copy.settingsFile()));
 }
 
 void TestDialog::okWritesSettings()
 {
-    LumivaneCopy copy;
-    QVERIFY(copy.isValid());
-    QVERIFY(copy.writeSettings(kStoredSettings));
-    QProcess *dialog = nullptr;
-    QPoint ok;
-    QPoint cancel;
-    const xcb_window_t window = openDialog(copy, {}, &dialog, &ok, &cancel);
-    QVERIFY2(window != XCB_WINDOW_NONE, "no dialog; program " + LumivaneCopy::describe(dialog));
-    slideToMaximum(window);
-    QVERIFY(click(ok));
-    QVERIFY2(LumivaneCopy::waitForExit(dialog, kEndTimeout), LumivaneCopy::describe(dialog));
-    QCOMPARE(dialog->exitCode(), 0);
+    DialogRun run;
+    QVERIFY2(openDialog(run, {}, kStoredSettings), "no dialog; " + run.describe());
+    slideToMaximum(run.window);
+    QVERIFY(click(run.ok));
+    QVERIFY2(run.ended(), run.describe());
 
     // The colours as read, in the "#rrggbb" form, and the slider's rate.
-    QSettings stored(copy.settingsFile(), QSettings::IniFormat);
+    QSettings stored(run.copy.settingsFile(), QSettings::IniFormat);
     QCOMPARE(stored.value(QStringLiteral("Color1")).toString(), QStringLiteral("#102030"));
     QCOMPARE(stored.value(QStringLiteral("Color2")).toString(), QStringLiteral("#ff0000"));
     QCOMPARE(stored.value(QStringLiteral("Color3")).toString(), QStringLiteral("#00ff00"));
     QCOMPARE(stored.value(QStringLiteral("Fps")).toInt(), 100);
 
     // The saver started from the same copy paints with these colours.
-    QProcess *saver = copy.start({ QStringLiteral("/s") }, _server.environment());
+    QProcess *saver = run.copy.start({ QStringLiteral("/s") }, _server.environment());
     QVERIFY2(_server.waitForWindow(_screen) != XCB_WINDOW_NONE, "no saver; " + LumivaneCopy::describe(saver));
     QVERIFY(_server.waitForChange(_screen));
     const QSet<QRgb> palette = ScreenCheck::palette(QColor(0x10, 0x20, 0x30), QColor(0xff, 0, 0),
@@ -256,38 +259,25 @@ void TestDialog::cancelWritesNothing()
 {
     QFETCH(bool, useCancelButton);
 
-    LumivaneCopy copy;
-    QVERIFY(copy.isValid());
-    QVERIFY(copy.writeSettings(kStoredSettings));
-    QProcess *dialog = nullptr;
-    QPoint ok;
-    QPoint cancel;
-    const xcb_window_t window = openDialog(copy, {}, &dialog, &ok, &cancel);
-    QVERIFY2(window != XCB_WINDOW_NONE, "no dialog; program " + LumivaneCopy::describe(dialog));
-    slideToMaximum(window);
+    DialogRun run;
+    QVERIFY2(openDialog(run, {}, kStoredSettings), "no dialog; " + run.describe());
+    slideToMaximum(run.window);
     if (useCancelButton)
-        QVERIFY(click(cancel));
+        QVERIFY(click(run.cancel));
     else
         QVERIFY(key("Escape"));
-    QVERIFY2(LumivaneCopy::waitForExit(dialog, kEndTimeout), LumivaneCopy::describe(dialog));
-    QCOMPARE(dialog->exitCode(), 0);
-    QCOMPARE(copy.settingsText(), kStoredSettings);
+    QVERIFY2(run.ended(), run.describe());
+    QCOMPARE(run.copy.settingsText(), kStoredSettings);
 }
 
 void TestDialog::pickedColorIsSaved()
 {
-    LumivaneCopy copy;
-    QVERIFY(copy.isValid());
-    QVERIFY(copy.writeSettings(kStoredSettings));
-    QProcess *dialog = nullptr;
-    QPoint ok;
-    QPoint cancel;
-    const xcb_window_t window = openDialog(copy, {}, &dialog, &ok, &cancel);
-    QVERIFY2(window != XCB_WINDOW_NONE, "no dialog; program " + LumivaneCopy::describe(dialog));
+    DialogRun run;
+    QVERIFY2(openDialog(run, {}, kStoredSettings), "no dialog; " + run.describe());
 
     // Each button's face is filled with exactly its colour, the three side
     // by side in one row.
-    const QRect geometry = _server.geometry(window);
+    const QRect geometry = _server.geometry(run.window);
     const QImage shot = _server.grab(geometry);
     QVector<QRect> faces;
     for (QRgb colour : { qRgb(0x10, 0x20, 0x30), qRgb(0xff, 0, 0), qRgb(0, 0xff, 0) }) {
@@ -306,7 +296,7 @@ void TestDialog::pickedColorIsSaved()
     QVERIFY(QTest::qWaitFor(
         [&] {
             for (xcb_window_t top : _server.viewableTopLevels())
-                if (top != window)
+                if (top != run.window)
                     colorDialog = top;
             return colorDialog != XCB_WINDOW_NONE;
         },
@@ -322,10 +312,9 @@ void TestDialog::pickedColorIsSaved()
     // The button shows the new colour, and OK saves it as Color1 alone.
     QTRY_VERIFY_WITH_TIMEOUT(face(_server.grab(geometry), qRgb(0xc8, 0x32, 0x14)).contains(faces[0].center()),
                              XServer::Timeout);
-    QVERIFY(click(ok));
-    QVERIFY2(LumivaneCopy::waitForExit(dialog, kEndTimeout), LumivaneCopy::describe(dialog));
-    QCOMPARE(dialog->exitCode(), 0);
-    QCOMPARE(copy.settingsText(),
+    QVERIFY(click(run.ok));
+    QVERIFY2(run.ended(), run.describe());
+    QCOMPARE(run.copy.settingsText(),
              QByteArray("[General]\nColor1=#c83214\nColor2=#ff0000\nColor3=#00ff00\nFps=25\n"));
 }
 
@@ -346,25 +335,19 @@ void TestDialog::fitsSmallScreens()
     setWorkArea(workArea);
     const auto restore = qScopeGuard([this] { setWorkArea(_screen); });
 
-    LumivaneCopy copy;
-    QVERIFY(copy.isValid());
     QProcessEnvironment environment = _server.environment();
     environment.insert(QStringLiteral("QT_FONT_DPI"), QString::number(dpi));
-    QProcess *dialog = nullptr;
-    QPoint ok;
-    QPoint cancel;
-    const xcb_window_t window = openDialog(copy, {}, &dialog, &ok, &cancel, environment);
-    QVERIFY2(window != XCB_WINDOW_NONE, "no dialog with both buttons on screen; program " + LumivaneCopy::describe(dialog));
-    const QRect geometry = _server.geometry(window);
+    DialogRun run;
+    QVERIFY2(openDialog(run, {}, {}, environment), "no dialog with both buttons on screen; " + run.describe());
+    const QRect geometry = _server.geometry(run.window);
     QVERIFY2(workArea.contains(geometry), qPrintable(QStringLiteral("%1x%2 at %3,%4")
                                                          .arg(geometry.width())
                                                          .arg(geometry.height())
                                                          .arg(geometry.x())
                                                          .arg(geometry.y())));
-    QVERIFY(click(ok));
-    QVERIFY2(LumivaneCopy::waitForExit(dialog, kEndTimeout), LumivaneCopy::describe(dialog));
-    QCOMPARE(dialog->exitCode(), 0);
-    QCOMPARE(copy.settingsText(), QByteArray("[General]\nColor1=#000000\nColor2=#0000ff\nColor3=#ffffff\nFps=25\n"));
+    QVERIFY(click(run.ok));
+    QVERIFY2(run.ended(), run.describe());
+    QCOMPARE(run.copy.settingsText(), QByteArray("[General]\nColor1=#000000\nColor2=#0000ff\nColor3=#ffffff\nFps=25\n"));
 }
 
 QTEST_GUILESS_MAIN(TestDialog)
