@@ -28,8 +28,8 @@ const char *const kWhiteText = "QLabel { color : white; }";
 const int kSlowestFps = 10;
 const int kFastestFps = 100;
 // On a short screen the preview gives up height first, down to this share
-// of its full height; below that its credits would no longer be readable.
-const int kSmallestPreviewShare = 3;
+// of its full height, where its credits are still legible.
+const int kSmallestPreviewShare = 4;
 // ... and the controls' text, last, down to this share of its size.
 const int kSmallestTextPercent = 50;
 
@@ -188,14 +188,20 @@ void Lumivane3F::setPreviewHeight(const int &previewHeight)
     _pPreview->setFixedHeight(previewHeight);
     // The dialog's layout holds the preview box's old size until told.
     _pPreview->parentWidget()->updateGeometry();
-    // The credits shrink with the preview, so they still fit over it.
+    // The credits, their margins and spacing shrink with the preview, so
+    // they still fit over it.
     const int dpi = _pPreview->logicalDpiY();
     const int fullHeight = fullPreviewHeight(logicalDpiY());
+    const auto scaled = [&](int length) { return length * previewHeight / fullHeight; };
     for (const auto &credit : qAsConst(_vCredits)) {
         QFont font = credit.first->font();
-        font.setPixelSize(qMax(1, dpi / credit.second * previewHeight / fullHeight));
+        font.setPixelSize(qMax(1, scaled(dpi / credit.second)));
         credit.first->setFont(font);
     }
+    auto *credits = static_cast<QGridLayout *>(_pPreview->layout());
+    credits->setContentsMargins(scaled(_creditsMargins.left()), scaled(_creditsMargins.top()),
+                                scaled(_creditsMargins.right()), scaled(_creditsMargins.bottom()));
+    credits->setVerticalSpacing(scaled(_iCreditsSpacing));
 }
 
 void Lumivane3F::reserveFpsLabelWidth()
@@ -252,6 +258,8 @@ void Lumivane3F::buildCredits()
         layout->addWidget(label, _vCredits.size(), 0, Qt::AlignHCenter);
         _vCredits.append({ label, credit.divisor });
     }
+    _creditsMargins = layout->contentsMargins();
+    _iCreditsSpacing = layout->verticalSpacing();
 }
 
 void Lumivane3F::slotColor1(const QColor &color)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QMargins>
 #include <QPair>
 #include <QVector>
 
@@ -47,4 +48,7 @@ private:
     // The credits shown, each with the divisor of the DPI that gives its
     // font's pixel size at the preview's full height.
     QVector<QPair<QLabel *, int>> _vCredits;
+    // The credits layout's margins and spacing at the preview's full height.
+    QMargins _creditsMargins;
+    int _iCreditsSpacing = 0;
 };
