@@ -21,9 +21,11 @@ public:
     QtLumivane *preview() const { return _pPreview; }
 
     // Gives the dialog the sizes its DPI asks for where they fit the room
-    // (a screen's available geometry); where they do not, shrinks the
-    // preview and its credits first, then the width, so that every control
-    // stays inside. The constructor fits the dialog to the screen it opens on.
+    // (a screen's available geometry) with a window frame; where they do
+    // not, shrinks the preview with its credits first, then the controls'
+    // text, and narrows it down to what the controls need, so that every
+    // control stays inside. The constructor fits the dialog to the screen
+    // it opens on.
     void fitInto(const QRect &_room);
 
 private slots:
