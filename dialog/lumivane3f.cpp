@@ -7,30 +7,54 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QGraphicsDropShadowEffect>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QSlider>
 #include <QStyle>
+#include <QWindow>
 
 namespace {
 
 const char *const kWhiteText = "QLabel { color : white; }";
+const int kSlowestFps = 10;
+const int kFastestFps = 100;
+// On a short screen the preview gives up height first, down to this share
+// of its full height, where its credits are still legible.
+const int kSmallestPreviewShare = 4;
+// ... and the controls' text, last, down to this share of its size.
+const int kSmallestTextPercent = 50;
+
+int fullPreviewHeight(int dpi)
+{
+    return dpi * 22 / 10;
+}
 
 QString fpsText(int fps)
 {
     return QStringLiteral("Frames per second (%1):").arg(fps);
 }
 
-QLabel *creditsLabel(const QString &text, const QFont &font, QWidget *parent)
+QLabel *creditsLabel(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
-    label->setFont(font);
     label->setStyleSheet(QLatin1String(kWhiteText));
+    // White text alone vanishes on the light bands of a palette; a thin
+    // dark shadow keeps it readable on any colour.
+    auto *shadow = new QGraphicsDropShadowEffect(label);
+    const int offset = qMax(1, parent->logicalDpiY() / 96);
+    shadow->setOffset(offset, offset);
+    shadow->setBlurRadius(2 * offset);
+    shadow->setColor(Qt::black);
+    label->setGraphicsEffect(shadow);
     return label;
 }
 
@@ -41,8 +65,8 @@ Lumivane3F::Lumivane3F(QWidget *parent)
 {
     auto *previewBox = new QGroupBox(this);
     _pPreview = new QtLumivane(previewBox);
-    _pPreview->setFixedHeight(logicalDpiY() * 22 / 10);
     buildCredits();
+    setPreviewHeight(fullPreviewHeight(logicalDpiY()));
     auto *previewLayout = new QGridLayout(previewBox);
     previewLayout->addWidget(_pPreview);
 
@@ -56,13 +80,14 @@ Lumivane3F::Lumivane3F(QWidget *parent)
     connect(button3, SIGNAL(colorChanged(const QColor &)), this, SLOT(slotColor3(const QColor &)));
 
     auto *slider = new QSlider(Qt::Horizontal, controlsBox);
-    slider->setRange(10, 100);
+    slider->setRange(kSlowestFps, kFastestFps);
     slider->setTickInterval(5);
     slider->setTickPosition(QSlider::TicksBothSides);
     // Set before connecting: a stored rate outside the range stays in use
     // until the user moves the slider.
     slider->setValue(_pPreview->fps());
     connect(slider, SIGNAL(valueChanged(int)), this, SLOT(slotSlider(const int &)));
+    // fitInto reserves the label's width for its widest text.
     _pLabelFps = new QLabel(fpsText(_pPreview->fps()), controlsBox);
 
     auto *controlsLayout = new QGridLayout(controlsBox);
@@ -88,36 +113,153 @@ Lumivane3F::Lumivane3F(QWidget *parent)
     layout->addWidget(controlsBox);
     layout->addWidget(buttonBox);
 
-    adjustSize();
-    setFixedWidth(logicalDpiX() * 4);
-    setFixedHeight(height());
+    // Where QDialog places a window without a parent: the screen under
+    // the mouse pointer.
+    const QScreen *screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (screen)
+        fitInto(screen->availableGeometry());
 }
 
+void Lumivane3F::fitInto(const QRect &room)
+{
+    const QMargins frame = frameAllowance();
+    const QSize inside(room.width() - frame.left() - frame.right(), room.height() - frame.top() - frame.bottom());
+    // Style sheets and fonts reach the children's size hints on polish.
+    ensurePolished();
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    setFont(QFont()); // the application's, as the DPI gives it
+    reserveFpsLabelWidth();
+    const QFont full = font();
+    int height = fitPreview(inside.height());
+    // Where even the smallest preview leaves too little room, the controls'
+    // text shrinks too, step by step, down to a size still readable.
+    for (int percent = 90; percent >= kSmallestTextPercent; percent -= 10) {
+        if (height <= inside.height() && minimumSizeHint().width() <= inside.width())
+            break;
+        QFont smaller = full;
+        if (full.pointSizeF() > 0)
+            smaller.setPointSizeF(full.pointSizeF() * percent / 100);
+        else
+            smaller.setPixelSize(qMax(1, full.pixelSize() * percent / 100));
+        setFont(smaller);
+        reserveFpsLabelWidth();
+        height = fitPreview(inside.height());
+    }
+    // The DPI's width where it fits, and never less than the controls need.
+    setFixedSize(qMax(minimumSizeHint().width(), qMin(logicalDpiX() * 4, inside.width())), height);
+}
+
+int Lumivane3F::fitPreview(const int &roomHeight)
+{
+    const int fullHeight = fullPreviewHeight(logicalDpiY());
+    const int smallestHeight = fullHeight / kSmallestPreviewShare;
+    int previewHeight = fullHeight;
+    for (;;) {
+        setPreviewHeight(previewHeight);
+        // What adjustSize would give, without its cap at two thirds of the
+        // screen: the layout's own height.
+        const int height = sizeHint().expandedTo(minimumSizeHint()).height();
+        const int excess = height - roomHeight;
+        if (excess <= 0 || previewHeight == smallestHeight)
+            return height;
+        previewHeight = qMax(smallestHeight, previewHeight - excess);
+    }
+}
+
+QMargins Lumivane3F::frameAllowance() const
+{
+    if (const QWindow *window = windowHandle()) {
+        const QMargins known = window->frameMargins();
+        if (!known.isNull())
+            return known;
+    }
+    // Before it is shown the window system has not told the window's frame;
+    // the style's title bar and border stand in for it.
+    const int border = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this);
+    const int title = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+    return QMargins(border, title + border, border, border);
+}
+
+void Lumivane3F::setPreviewHeight(const int &previewHeight)
+{
+    _pPreview->setFixedHeight(previewHeight);
+    // The dialog's layout holds the preview box's old size until told.
+    _pPreview->parentWidget()->updateGeometry();
+    // The credits, their margins and spacing shrink with the preview, so
+    // they still fit over it.
+    const int dpi = _pPreview->logicalDpiY();
+    const int fullHeight = fullPreviewHeight(logicalDpiY());
+    const auto scaled = [&](int length) { return length * previewHeight / fullHeight; };
+    for (const auto &credit : qAsConst(_vCredits)) {
+        QFont font = credit.first->font();
+        font.setPixelSize(qMax(1, scaled(dpi / credit.second)));
+        credit.first->setFont(font);
+    }
+    auto *credits = static_cast<QGridLayout *>(_pPreview->layout());
+    credits->setContentsMargins(scaled(_creditsMargins.left()), scaled(_creditsMargins.top()),
+                                scaled(_creditsMargins.right()), scaled(_creditsMargins.bottom()));
+    credits->setVerticalSpacing(scaled(_iCreditsSpacing));
+}
+
+void Lumivane3F::reserveFpsLabelWidth()
+{
+    // The widest text the label shows from the start, so that moving the
+    // slider never moves the columns.
+    const QString shown = _pLabelFps->text();
+    int widest = 0;
+    QVector<int> rates { _pPreview->fps() };
+    for (int fps = kSlowestFps; fps <= kFastestFps; ++fps)
+        rates.append(fps);
+    _pLabelFps->setMinimumWidth(0);
+    for (int fps : qAsConst(rates)) {
+        _pLabelFps->setText(fpsText(fps));
+        widest = qMax(widest, _pLabelFps->sizeHint().width());
+    }
+    _pLabelFps->setText(shown);
+    _pLabelFps->setMinimumWidth(widest);
+}
+
+// The fonts' pixel sizes come with the preview's height (setPreviewHeight).
 void Lumivane3F::buildCredits()
 {
-    const int dpi = _pPreview->logicalDpiY();
     QFont title;
     title.setWeight(QFont::Bold);
     title.setFamily(QStringLiteral("Times new roman"));
-    title.setPixelSize(dpi / 4);
     QFont name;
     name.setFamily(QStringLiteral("Times new roman"));
-    name.setPixelSize(dpi / 5);
-    QFont small;
-    small.setPixelSize(dpi / 7);
+    const QFont small;
 
-    QLabel *labels[] = {
-        creditsLabel(QCoreApplication::applicationName(), title, _pPreview),
-        creditsLabel(QStringLiteral(LUMIVANE_CREDITS_NAME), name, _pPreview),
-        creditsLabel(QStringLiteral(LUMIVANE_CREDITS_ROLE), small, _pPreview),
-        creditsLabel(QStringLiteral(LUMIVANE_CREDITS_FIELD_LINE1 "\n" LUMIVANE_CREDITS_FIELD_LINE2),
-                     small, _pPreview),
-        creditsLabel(QStringLiteral(LUMIVANE_CREDITS_CONTACT), small, _pPreview),
+    struct Credit
+    {
+        QString text;
+        const QFont &font;
+        int divisor;
+        bool linesCentred;
     };
-    labels[3]->setAlignment(Qt::AlignHCenter);
+    const Credit credits[] = {
+        { QCoreApplication::applicationName(), title, 4, false },
+        { QStringLiteral(LUMIVANE_CREDITS_NAME), name, 5, false },
+        { QStringLiteral(LUMIVANE_CREDITS_ROLE), small, 7, false },
+        { QStringLiteral(LUMIVANE_CREDITS_FIELD_LINE1 "\n" LUMIVANE_CREDITS_FIELD_LINE2).trimmed(), small, 7, true },
+        { QStringLiteral(LUMIVANE_CREDITS_CONTACT), small, 7, false },
+    };
     auto *layout = new QGridLayout(_pPreview);
-    for (int row = 0; row < 5; ++row)
-        layout->addWidget(labels[row], row, 0, Qt::AlignHCenter);
+    for (const Credit &credit : credits) {
+        // An empty line takes no row, so the others stay centred.
+        if (credit.text.isEmpty())
+            continue;
+        QLabel *label = creditsLabel(credit.text, _pPreview);
+        label->setFont(credit.font);
+        if (credit.linesCentred)
+            label->setAlignment(Qt::AlignHCenter);
+        layout->addWidget(label, _vCredits.size(), 0, Qt::AlignHCenter);
+        _vCredits.append({ label, credit.divisor });
+    }
+    _creditsMargins = layout->contentsMargins();
+    _iCreditsSpacing = layout->verticalSpacing();
 }
 
 void Lumivane3F::slotColor1(const QColor &color)

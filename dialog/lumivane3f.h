@@ -2,6 +2,9 @@
 #pragma once
 
 #include <QDialog>
+#include <QMargins>
+#include <QPair>
+#include <QVector>
 
 class QLabel;
 class QtLumivane;
@@ -17,6 +20,14 @@ public:
 
     QtLumivane *preview() const { return _pPreview; }
 
+    // Gives the dialog the sizes its DPI asks for where they fit the room
+    // (a screen's available geometry) with a window frame; where they do
+    // not, shrinks the preview with its credits first, then the controls'
+    // text, and narrows it down to what the controls need, so that every
+    // control stays inside. The constructor fits the dialog to the screen
+    // it opens on.
+    void fitInto(const QRect &_room);
+
 private slots:
     void slotColor1(const QColor &_cColor);
     void slotColor2(const QColor &_cColor);
@@ -26,8 +37,20 @@ private slots:
 
 private:
     void buildCredits();
+    // Shrinks the preview until the dialog is no taller than the room, or
+    // the preview is as small as it gets; returns the dialog's height.
+    int fitPreview(const int &_iRoomHeight);
+    void setPreviewHeight(const int &_iHeight);
+    void reserveFpsLabelWidth();
+    QMargins frameAllowance() const;
     void showSaveFailure(const QString &_sReason);
 
     QLabel *_pLabelFps;
     QtLumivane *_pPreview;
+    // The credits shown, each with the divisor of the DPI that gives its
+    // font's pixel size at the preview's full height.
+    QVector<QPair<QLabel *, int>> _vCredits;
+    // The credits layout's margins and spacing at the preview's full height.
+    QMargins _creditsMargins;
+    int _iCreditsSpacing = 0;
 };

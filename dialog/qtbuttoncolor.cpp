@@ -1,20 +1,28 @@
 // SPDX-License-Identifier: MIT
 #include "qtbuttoncolor.h"
 
+#include <QApplication>
 #include <QColorDialog>
 #include <QCursor>
+#include <QStyle>
+#include <QStyleOptionButton>
 
 QtButtonColor::QtButtonColor(const QColor &color, QWidget *parent)
     : QPushButton(parent)
 {
     setCursor(QCursor(Qt::PointingHandCursor));
+    // A narrow dialog may squeeze the button down to a square.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setColor(color);
     connect(this, SIGNAL(clicked()), this, SLOT(slotClicked()));
 }
 
 void QtButtonColor::setColor(const QColor &color)
 {
-    setStyleSheet(QStringLiteral("background-color: %1").arg(color.name()));
+    // With a border rule Qt draws the style sheet's box instead of the
+    // style's own bevel, which would shade or blend the colour: the face
+    // shows exactly this colour on every style.
+    setStyleSheet(QStringLiteral("background-color: %1; border: 1px solid palette(dark)").arg(color.name()));
     emit colorChanged(color);
 }
 
@@ -23,6 +31,24 @@ QColor QtButtonColor::color() const
     // The style sheet reaches the palette when the widget is polished.
     ensurePolished();
     return palette().color(QPalette::Window);
+}
+
+QSize QtButtonColor::sizeHint() const
+{
+    // As QPushButton measures an empty button, but asked of the application's
+    // style: this widget's own style is the style sheet's.
+    ensurePolished();
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    const QSize text = fontMetrics().size(Qt::TextShowMnemonic, QStringLiteral("XXXX"));
+    option.rect.setSize(text);
+    return QApplication::style()->sizeFromContents(QStyle::CT_PushButton, &option, text, this);
+}
+
+QSize QtButtonColor::minimumSizeHint() const
+{
+    const int height = sizeHint().height();
+    return QSize(height, height);
 }
 
 void QtButtonColor::slotClicked()

@@ -16,6 +16,11 @@ public:
     // The colour shown, as the style sheet put it into the palette.
     QColor color() const;
 
+    // The size the application's style gives an empty push button, which
+    // the style sheet's plain box would shrink; at least a square.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 signals:
     void colorChanged(const QColor &_cColor);
 

@@ -4,6 +4,8 @@
 #include "dialog/lumivane3f.h"
 #include "dialog/qtbuttoncolor.h"
 #include "effect/qtlumivane.h"
+#include "effect/wavefield.h"
+#include "reference.h"
 
 #include <QApplication>
 #include <QColorDialog>
@@ -11,12 +13,16 @@
 #include <QDateTime>
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayoutItem>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTimer>
 #include <QtTest>
 
@@ -82,6 +88,29 @@ private:
     __user_cap_data_struct _saved[2] = {};
 };
 
+// Answers the colour dialog that the next button click opens: finds it among
+// the top-level widgets once its modal loop runs, notes the colour it offers,
+// sets the chosen one and accepts it. Nothing is answered once the context
+// is gone, should no dialog open.
+void acceptColorDialog(const QColor &chosen, QColor *offered, QObject *context)
+{
+    *offered = QColor();
+    QTimer::singleShot(0, context, [chosen, offered] {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            auto *dialog = qobject_cast<QColorDialog *>(widget);
+            if (dialog && dialog->isVisible()) {
+                *offered = dialog->currentColor();
+                dialog->setCurrentColor(chosen);
+                dialog->accept();
+                return;
+            }
+        }
+    });
+}
+
+// A screen where the dialog takes the sizes its DPI asks for.
+const QRect kRoomy(0, 0, 4000, 3000);
+
 const QByteArray kStored("[General]\nColor1=#112233\nColor2=#445566\nColor3=#778899\nFps=42\n");
 
 } // namespace
@@ -95,10 +124,19 @@ private slots:
     void init() { QFile::remove(iniPath()); }
     void colorButton_data();
     void colorButton();
+    void buttonFaceShowsExactColor_data();
+    void buttonFaceShowsExactColor();
     void cancelledColorDialogChangesNothing();
+    void acceptedColorDialog_data();
+    void acceptedColorDialog();
     void sizesFollowDpi_data();
     void sizesFollowDpi();
+    void fitsTheRoom_data();
+    void fitsTheRoom();
     void creditsAndFlags();
+    void creditsReadableOnAnyPalette();
+    void steadyControls_data();
+    void steadyControls();
     void sliderStartsFromStoredRate_data();
     void sliderStartsFromStoredRate();
     void sliderDrivesLabelAndPreview();
@@ -112,9 +150,10 @@ void TestDialog::colorButton_data()
 {
     QTest::addColumn<QColor>("color");
     QTest::addColumn<QString>("styleSheet");
-    QTest::newRow("orange") << QColor(255, 128, 0) << QStringLiteral("background-color: #ff8000");
+    const QString border = QStringLiteral("; border: 1px solid palette(dark)");
+    QTest::newRow("orange") << QColor(255, 128, 0) << QStringLiteral("background-color: #ff8000") + border;
     QTest::newRow("alpha stays out of the style") << QColor(1, 2, 3, 100)
-                                                  << QStringLiteral("background-color: #010203");
+                                                  << QStringLiteral("background-color: #010203") + border;
 }
 
 void TestDialog::colorButton()
@@ -131,6 +170,36 @@ void TestDialog::colorButton()
     QCOMPARE(button.color(), QColor(color.red(), color.green(), color.blue()));
 }
 
+void TestDialog::buttonFaceShowsExactColor_data()
+{
+    QTest::addColumn<QString>("style");
+    // The styles this program runs with: Fusion on Linux, windowsvista on
+    // Windows (where the plain Windows style is the fallback).
+    for (const char *style : { "Fusion", "Windows", "windowsvista" }) {
+        if (QStyleFactory::keys().contains(QLatin1String(style), Qt::CaseInsensitive))
+            QTest::newRow(style) << QString::fromLatin1(style);
+    }
+}
+
+void TestDialog::buttonFaceShowsExactColor()
+{
+    QFETCH(QString, style);
+    const QString previous = QApplication::style()->objectName();
+    QApplication::setStyle(style);
+    QPushButton plain;
+    const int plainHeight = plain.sizeHint().height();
+    for (const QColor &color : { QColor(0, 0, 255), QColor(255, 128, 0), QColor(255, 255, 255), QColor(0, 0, 0) }) {
+        QtButtonColor button(color);
+        const QSize laidOut = button.sizeHint().expandedTo(button.minimumSize()); // as a layout takes it
+        button.resize(laidOut);
+        const QImage face = button.grab().toImage();
+        QCOMPARE(QColor(face.pixel(face.width() / 2, face.height() / 2)), color);
+        // Laid out as tall as the style's other push buttons.
+        QCOMPARE(laidOut.height(), plainHeight);
+    }
+    QApplication::setStyle(previous);
+}
+
 void TestDialog::cancelledColorDialogChangesNothing()
 {
     QWidget parent;
@@ -138,7 +207,7 @@ void TestDialog::cancelledColorDialogChangesNothing()
     parent.show();
     QSignalSpy changed(button, SIGNAL(colorChanged(const QColor &)));
     QColor offered;
-    QTimer::singleShot(0, [&offered] {
+    QTimer::singleShot(0, button, [&offered] {
         auto *dialog = qobject_cast<QColorDialog *>(QApplication::activeModalWidget());
         QVERIFY(dialog);
         offered = dialog->currentColor();
@@ -147,7 +216,66 @@ void TestDialog::cancelledColorDialogChangesNothing()
     button->click();
     QCOMPARE(offered, QColor(10, 20, 30)); // opens on the colour shown
     QCOMPARE(changed.count(), 0);
-    QCOMPARE(button->styleSheet(), QStringLiteral("background-color: #0a141e"));
+    QCOMPARE(button->styleSheet(), QStringLiteral("background-color: #0a141e; border: 1px solid palette(dark)"));
+}
+
+void TestDialog::acceptedColorDialog_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QColor>("chosen");
+    QTest::newRow("button 1") << 0 << QColor(0xc8, 0x32, 0x14);
+    QTest::newRow("button 2") << 1 << QColor(0x14, 0xc8, 0x32);
+    QTest::newRow("button 3") << 2 << QColor(0x32, 0x14, 0xc8);
+    QTest::newRow("button 2, the colour it shows") << 1 << QColor(0x44, 0x55, 0x66);
+}
+
+// The colour picked for one button reaches that button, that colour of the
+// preview (its palette and the frame it renders) and, after OK, that key of
+// the settings file, and nothing else.
+void TestDialog::acceptedColorDialog()
+{
+    QFETCH(int, index);
+    QFETCH(QColor, chosen);
+    writeIni(kStored);
+    QVector<QColor> expected { QColor(0x11, 0x22, 0x33), QColor(0x44, 0x55, 0x66), QColor(0x77, 0x88, 0x99) };
+    const QColor shown = expected[index];
+    expected[index] = chosen;
+
+    Lumivane3F dialog;
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    const auto buttons = dialog.findChildren<QtButtonColor *>();
+    QCOMPARE(buttons.size(), 3);
+    QSignalSpy changed(buttons[index], SIGNAL(colorChanged(const QColor &)));
+    QColor offered;
+    acceptColorDialog(chosen, &offered, &dialog);
+    QTest::mouseClick(buttons[index], Qt::LeftButton);
+    QCOMPARE(offered, shown);
+    QCOMPARE(changed.count(), 1);
+
+    QtLumivane *preview = dialog.preview();
+    const QVector<QColor> previewColors { preview->color1(), preview->color2(), preview->color3() };
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(buttons[i]->color(), expected[i]);
+        QCOMPARE(previewColors[i], expected[i]);
+    }
+    const int w = preview->width();
+    const int h = preview->height();
+    const int half = w / 2;
+    const QRgb *palette = preview->waveField().palette();
+    for (int i = 0; i < w; ++i) {
+        const QRgb entry = i < half ? Reference::blend(expected[0], expected[1], i, half)
+                                    : Reference::blend(expected[1], expected[2], i - half, w - half);
+        QCOMPARE(palette[i], entry);
+    }
+    // A colour change renders frame 0 again at once.
+    QCOMPARE(*preview->image(), Reference::Field().frame(w, h, 0, expected[0], expected[1], expected[2]));
+
+    QTest::mouseClick(button(dialog, QDialogButtonBox::Ok), Qt::LeftButton);
+    QByteArray written = kStored;
+    const QByteArray key = "Color" + QByteArray::number(index + 1) + '=';
+    written.replace(key + shown.name().toLatin1(), key + chosen.name().toLatin1());
+    QCOMPARE(readIni(), written);
 }
 
 void TestDialog::sizesFollowDpi_data()
@@ -174,15 +302,66 @@ void TestDialog::sizesFollowDpi()
     if (dialog.logicalDpiY() != dpi)
         QSKIP("this process runs at another DPI");
     QCOMPARE(dialog.logicalDpiX(), dpi);
+    // On a screen with room for them, the sizes the DPI asks for.
+    dialog.fitInto(kRoomy);
     QCOMPARE(dialog.preview()->height(), previewHeight);
     QCOMPARE(dialog.width(), width);
     QCOMPARE(dialog.minimumSize(), dialog.maximumSize()); // not resizable
     const auto labels = dialog.preview()->findChildren<QLabel *>();
-    QCOMPARE(labels.size(), 5);
+    QVERIFY(labels.size() >= 4);
     QCOMPARE(labels[0]->font().pixelSize(), pixelSizes[0]);
     QCOMPARE(labels[1]->font().pixelSize(), pixelSizes[1]);
-    for (int i = 2; i < 5; ++i)
+    for (int i = 2; i < labels.size(); ++i)
         QCOMPARE(labels[i]->font().pixelSize(), pixelSizes[2]);
+}
+
+void TestDialog::fitsTheRoom_data()
+{
+    QTest::addColumn<QRect>("room");
+    QTest::newRow("800x600") << QRect(0, 0, 800, 600);
+    QTest::newRow("1024x768 above a taskbar") << QRect(0, 0, 1024, 728);
+    QTest::newRow("640x480") << QRect(0, 0, 640, 480);
+    QTest::newRow("second screen 1280x720") << QRect(1920, 0, 1280, 720);
+}
+
+// Whatever the DPI, the dialog and its window frame fit the room, every
+// control lies inside it at no less than its minimum size, and where the
+// room allows, the DPI's own sizes stay.
+void TestDialog::fitsTheRoom()
+{
+    QFETCH(QRect, room);
+    Lumivane3F dialog;
+    dialog.fitInto(kRoomy);
+    const QSize full = dialog.size();
+    const int fullPreview = dialog.preview()->height();
+    const int fullTitle = dialog.preview()->findChild<QLabel *>()->font().pixelSize();
+
+    dialog.fitInto(room);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    // Room for a window frame: at most a generous title bar and borders.
+    const QSize frame(20, 80);
+    QVERIFY2(dialog.width() <= room.width() && dialog.height() <= room.height(),
+             qPrintable(QStringLiteral("%1x%2").arg(dialog.width()).arg(dialog.height())));
+    if (full.width() + frame.width() <= room.width() && full.height() + frame.height() <= room.height()) {
+        QCOMPARE(dialog.size(), full);
+        QCOMPARE(dialog.preview()->height(), fullPreview);
+    } else {
+        // The preview gave up height first; its credits shrank with it.
+        QVERIFY2(dialog.preview()->height() < fullPreview, qPrintable(QStringLiteral("full %1x%2, now %3x%4").arg(full.width()).arg(full.height()).arg(dialog.width()).arg(dialog.height())));
+        QVERIFY(dialog.preview()->findChild<QLabel *>()->font().pixelSize() < fullTitle);
+    }
+    for (QWidget *child : dialog.findChildren<QWidget *>()) {
+        if (!child->isVisible() || child->parentWidget() == dialog.preview())
+            continue;
+        const QRect inDialog(child->mapTo(&dialog, QPoint()), child->size());
+        QVERIFY2(dialog.rect().contains(inDialog), child->metaObject()->className());
+        const QSize least = QWidgetItem(child).minimumSize(); // what a layout grants at least
+        QVERIFY2(child->width() >= least.width() && child->height() >= least.height(),
+                 child->metaObject()->className());
+    }
+    for (QLabel *credit : dialog.preview()->findChildren<QLabel *>())
+        QVERIFY(credit->height() >= credit->sizeHint().height());
 }
 
 void TestDialog::creditsAndFlags()
@@ -195,6 +374,11 @@ void TestDialog::creditsAndFlags()
     QCOMPARE(labels[1]->font().family(), QStringLiteral("Times new roman"));
     QCOMPARE(labels[3]->text().count(QLatin1Char('\n')), 1);
     QCOMPARE(labels[3]->alignment(), Qt::AlignHCenter);
+    // A credits line left empty (the contact by default) takes no row.
+    QVERIFY(labels.size() == 4 || labels.size() == 5);
+    for (QLabel *label : labels)
+        QVERIFY(!label->text().isEmpty());
+    QCOMPARE(qobject_cast<QGridLayout *>(dialog.preview()->layout())->rowCount(), labels.size());
     for (QLabel *label : labels)
         QCOMPARE(label->styleSheet(), QStringLiteral("QLabel { color : white; }"));
     QVERIFY(dialog.windowFlags() & Qt::WindowTitleHint);
@@ -203,6 +387,80 @@ void TestDialog::creditsAndFlags()
     QVERIFY(!(dialog.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
     QVERIFY(!button(dialog, QDialogButtonBox::Ok)->icon().isNull());
     QVERIFY(!button(dialog, QDialogButtonBox::Cancel)->icon().isNull());
+}
+
+// White credits on an all-white preview: their dark shadow shows them. On
+// an all-black one the text block sits in the middle, no row left empty.
+void TestDialog::creditsReadableOnAnyPalette()
+{
+    writeIni("[General]\nColor1=#ffffff\nColor2=#ffffff\nColor3=#ffffff\n");
+    Lumivane3F white;
+    white.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&white));
+    const QImage onWhite = white.preview()->grab().toImage();
+    for (QLabel *credit : white.preview()->findChildren<QLabel *>()) {
+        int dark = 0;
+        const QRect area = credit->geometry();
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                dark += qGray(onWhite.pixel(x, y)) < 96;
+        QVERIFY2(dark >= credit->text().size(), qPrintable(credit->text()));
+    }
+
+    writeIni("[General]\nColor1=#000000\nColor2=#000000\nColor3=#000000\n");
+    Lumivane3F black;
+    black.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&black));
+    const QImage onBlack = black.preview()->grab().toImage();
+    int first = -1;
+    int last = -1;
+    for (int y = 0; y < onBlack.height(); ++y) {
+        for (int x = 0; x < onBlack.width(); ++x) {
+            if (qGray(onBlack.pixel(x, y)) > 128) {
+                first = first < 0 ? y : first;
+                last = y;
+                break;
+            }
+        }
+    }
+    QVERIFY(first >= 0);
+    const int above = first;
+    const int below = onBlack.height() - 1 - last;
+    QVERIFY2(qAbs(above - below) <= onBlack.height() / 10,
+             qPrintable(QStringLiteral("%1 px above, %2 px below").arg(above).arg(below)));
+}
+
+void TestDialog::steadyControls_data()
+{
+    QTest::addColumn<QByteArray>("settings");
+    QTest::newRow("default rate") << QByteArray();
+    QTest::newRow("stored rate 150") << QByteArray("[General]\nFps=150\n");
+}
+
+// Dragging the slider through every rate never moves a control.
+void TestDialog::steadyControls()
+{
+    QFETCH(QByteArray, settings);
+    if (!settings.isEmpty())
+        writeIni(settings);
+    Lumivane3F dialog;
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QSlider *slider = dialog.findChild<QSlider *>();
+    const auto controls = slider->parentWidget()->findChildren<QWidget *>();
+    const auto geometries = [&controls] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QVector<QRect> all;
+        for (const QWidget *control : controls)
+            all.append(control->geometry());
+        return all;
+    };
+    const QVector<QRect> before = geometries();
+    for (int value : { 10, 99, 100, 55, 100 }) {
+        slider->setValue(value);
+        QCOMPARE(geometries(), before);
+    }
+    QCOMPARE(fpsLabel(dialog)->text(), QStringLiteral("Frames per second (100):"));
 }
 
 void TestDialog::sliderStartsFromStoredRate_data()
@@ -321,5 +579,12 @@ void TestDialog::failedSaveKeepsDialogOpen()
     QVERIFY(readIni().contains("Fps=90\n"));
 }
 
-QTEST_MAIN(TestDialog)
+// QTEST_MAIN would set Qt::AA_Use96Dpi, which draws text at 96 dpi whatever
+// QT_FONT_DPI says; the dialog is tested with the fonts the program shows.
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    TestDialog test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_dialog.moc"

@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: MIT
 // Settings mode of the real program on an Xvfb: the switches that open the
 // dialog, OK writing the settings file beside the program (and the saver
-// then using it), Cancel and Escape writing nothing.
+// then using it), Cancel and Escape writing nothing, the colour buttons
+// showing their colours, a colour picked in the colour dialog, and the
+// dialog fitting a screen too small for the sizes its DPI asks for.
 #include "lumivanecopy.h"
 #include "screencheck.h"
 #include "xserver.h"
 
+#include <QScopeGuard>
 #include <QSettings>
 #include <QtTest>
 
@@ -13,6 +16,21 @@ namespace {
 
 const int kEndTimeout = 10000;
 const QByteArray kStoredSettings("[General]\nColor1=#102030\nColor2=red\nColor3=#00ff00\nFps=25\n");
+
+// One run of the settings dialog: the program's copy, its process, its
+// window and the centres of its OK and Cancel buttons.
+struct DialogRun
+{
+    LumivaneCopy copy;
+    QProcess *process = nullptr;
+    xcb_window_t window = XCB_WINDOW_NONE;
+    QPoint ok;
+    QPoint cancel;
+
+    // True when the program ended by itself with status 0.
+    bool ended() const { return LumivaneCopy::waitForExit(process, kEndTimeout) && process->exitCode() == 0; }
+    QByteArray describe() const { return "program " + LumivaneCopy::describe(process); }
+};
 
 } // namespace
 
@@ -27,13 +45,19 @@ private slots:
     void okWritesSettings();
     void cancelWritesNothing_data();
     void cancelWritesNothing();
+    void pickedColorIsSaved();
+    void fitsSmallScreens_data();
+    void fitsSmallScreens();
 
 private:
-    // Starts the copy and waits for its dialog: a top-level window smaller
-    // than the screen with its two buttons drawn. The buttons' centres go
-    // to ok and cancel.
-    xcb_window_t openDialog(LumivaneCopy &copy, const QStringList &arguments, QProcess **dialog,
-                            QPoint *ok, QPoint *cancel);
+    // Starts the copy with these settings (none if empty) and waits for its
+    // dialog: a top-level window smaller than the screen with its two
+    // buttons drawn.
+    bool openDialog(DialogRun &run, const QStringList &arguments, const QByteArray &settings = {},
+                    const QProcessEnvironment &environment = {});
+    // The part of the screen a desktop's panels leave to windows, as a
+    // window manager announces it to programs.
+    void setWorkArea(const QRect &area);
     // The OK and Cancel buttons in the dialog's bottom strip, found by their
     // frames: the lowest row there with exactly two long runs of pixels
     // that are not the dialog's background. Qt's generic X11 theme puts OK
@@ -41,6 +65,10 @@ private:
     bool findButtons(const QRect &dialog, QPoint *ok, QPoint *cancel) const;
     bool key(const char *name) const;
     bool click(const QPoint &point) const;
+    // The centre of the colour button that shows the colour: the middle of
+    // the largest rectangle of exactly that colour in the image, at least
+    // 20 by 8 pixels (the preview's bands of one colour are far thinner).
+    static QRect face(const QImage &image, QRgb colour);
     // Takes the frame-rate slider to its maximum with the keyboard.
     void slideToMaximum(xcb_window_t dialog);
 
@@ -85,26 +113,35 @@ bool TestDialog::findButtons(const QRect &dialog, QPoint *ok, QPoint *cancel) co
     return false;
 }
 
-xcb_window_t TestDialog::openDialog(LumivaneCopy &copy, const QStringList &arguments, QProcess **dialog,
-                                    QPoint *ok, QPoint *cancel)
+bool TestDialog::openDialog(DialogRun &run, const QStringList &arguments, const QByteArray &settings,
+                            const QProcessEnvironment &environment)
 {
-    *dialog = copy.start(arguments, _server.environment());
+    if (!run.copy.isValid() || (!settings.isEmpty() && !run.copy.writeSettings(settings)))
+        return false;
+    run.process = run.copy.start(arguments, environment.isEmpty() ? _server.environment() : environment);
     xcb_window_t found = XCB_WINDOW_NONE;
     const bool shown = QTest::qWaitFor(
         [&] {
             for (xcb_window_t window : _server.viewableTopLevels()) {
                 const QRect geometry = _server.geometry(window);
                 if (geometry.width() > 100 && geometry.height() > 100 && _screen.contains(geometry)
-                    && geometry != _screen && findButtons(geometry, ok, cancel)) {
+                    && geometry != _screen && findButtons(geometry, &run.ok, &run.cancel)) {
                     found = window;
                 }
             }
             return found != XCB_WINDOW_NONE;
         },
         XServer::Timeout);
-    if (shown && _server.hasNetWmState(found, "_NET_WM_STATE_FULLSCREEN"))
-        return XCB_WINDOW_NONE;
-    return shown ? found : xcb_window_t(XCB_WINDOW_NONE);
+    run.window = found;
+    return shown && !_server.hasNetWmState(found, "_NET_WM_STATE_FULLSCREEN");
+}
+
+void TestDialog::setWorkArea(const QRect &area)
+{
+    const quint32 value[] = { quint32(area.x()), quint32(area.y()), quint32(area.width()), quint32(area.height()) };
+    xcb_change_property(_server.connection(), XCB_PROP_MODE_REPLACE, _server.root(), _server.atom("_NET_WORKAREA"),
+                        XCB_ATOM_CARDINAL, 32, 4, value);
+    _server.roundTrip();
 }
 
 bool TestDialog::key(const char *name) const
@@ -116,6 +153,38 @@ bool TestDialog::click(const QPoint &point) const
 {
     return _server.xdotool({ QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y()),
                              QStringLiteral("click"), QStringLiteral("1") });
+}
+
+QRect TestDialog::face(const QImage &image, QRgb colour)
+{
+    // Runs of the colour row by row; a rectangle is a run repeated on
+    // consecutive rows.
+    QRect best;
+    QRect current;
+    for (int y = 0; y <= image.height(); ++y) {
+        QPair<int, int> longest { 0, 0 };
+        int start = -1;
+        for (int x = 0; y < image.height() && x <= image.width(); ++x) {
+            const bool match = x < image.width() && (image.pixel(x, y) | 0xff000000) == (colour | 0xff000000);
+            if (match && start < 0)
+                start = x;
+            if (!match && start >= 0) {
+                if (x - start > longest.second - longest.first)
+                    longest = { start, x };
+                start = -1;
+            }
+        }
+        const QRect row(longest.first, y, longest.second - longest.first, 1);
+        if (row.width() >= 20 && current.isValid() && row.left() == current.left()
+            && row.right() == current.right()) {
+            current.setBottom(y);
+            continue;
+        }
+        if (current.height() >= 8 && current.width() * current.height() > best.width() * best.height())
+            best = current;
+        current = row.width() >= 20 ? row : QRect();
+    }
+    return best;
 }
 
 void TestDialog::slideToMaximum(xcb_window_t dialog)
@@ -143,45 +212,32 @@ void TestDialog::switchesOpenDialog()
 {
     QFETCH(QStringList, arguments);
 
-    LumivaneCopy copy;
-    QVERIFY(copy.isValid());
-    QProcess *dialog = nullptr;
-    QPoint ok;
-    QPoint cancel;
-    const xcb_window_t window = openDialog(copy, arguments, &dialog, &ok, &cancel);
-    QVERIFY2(window != XCB_WINDOW_NONE, "no dialog; program " + LumivaneCopy::describe(dialog));
+    DialogRun run;
+    QVERIFY2(openDialog(run, arguments), "no dialog; " + run.describe());
     QCOMPARE(_server.viewableTopLevels().size(), 1);
-    QVERIFY(_server.xdotool({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(window) }));
+    QVERIFY(_server.xdotool({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(run.window) }));
     QVERIFY(key("Escape"));
-    QVERIFY2(LumivaneCopy::waitForExit(dialog, kEndTimeout), LumivaneCopy::describe(dialog));
-    QCOMPARE(dialog->exitCode(), 0);
-    QVERIFY(!QFile::exists(copy.settingsFile()));
+    QVERIFY2(run.ended(), run.describe());
+    QVERIFY(!QFile::exists(run.copy.settingsFile()));
 }
 
 void TestDialog::okWritesSettings()
 {
-    LumivaneCopy copy;
-    QVERIFY(copy.isValid());
-    QVERIFY(copy.writeSettings(kStoredSettings));
-    QProcess *dialog = nullptr;
-    QPoint ok;
-    QPoint cancel;
-    const xcb_window_t window = openDialog(copy, {}, &dialog, &ok, &cancel);
-    QVERIFY2(window != XCB_WINDOW_NONE, "no dialog; program " + LumivaneCopy::describe(dialog));
-    slideToMaximum(window);
-    QVERIFY(click(ok));
-    QVERIFY2(LumivaneCopy::waitForExit(dialog, kEndTimeout), LumivaneCopy::describe(dialog));
-    QCOMPARE(dialog->exitCode(), 0);
+    DialogRun run;
+    QVERIFY2(openDialog(run, {}, kStoredSettings), "no dialog; " + run.describe());
+    slideToMaximum(run.window);
+    QVERIFY(click(run.ok));
+    QVERIFY2(run.ended(), run.describe());
 
     // The colours as read, in the "#rrggbb" form, and the slider's rate.
-    QSettings stored(copy.settingsFile(), QSettings::IniFormat);
+    QSettings stored(run.copy.settingsFile(), QSettings::IniFormat);
     QCOMPARE(stored.value(QStringLiteral("Color1")).toString(), QStringLiteral("#102030"));
     QCOMPARE(stored.value(QStringLiteral("Color2")).toString(), QStringLiteral("#ff0000"));
     QCOMPARE(stored.value(QStringLiteral("Color3")).toString(), QStringLiteral("#00ff00"));
     QCOMPARE(stored.value(QStringLiteral("Fps")).toInt(), 100);
 
     // The saver started from the same copy paints with these colours.
-    QProcess *saver = copy.start({ QStringLiteral("/s") }, _server.environment());
+    QProcess *saver = run.copy.start({ QStringLiteral("/s") }, _server.environment());
     QVERIFY2(_server.waitForWindow(_screen) != XCB_WINDOW_NONE, "no saver; " + LumivaneCopy::describe(saver));
     QVERIFY(_server.waitForChange(_screen));
     const QSet<QRgb> palette = ScreenCheck::palette(QColor(0x10, 0x20, 0x30), QColor(0xff, 0, 0),
@@ -203,22 +259,95 @@ void TestDialog::cancelWritesNothing()
 {
     QFETCH(bool, useCancelButton);
 
-    LumivaneCopy copy;
-    QVERIFY(copy.isValid());
-    QVERIFY(copy.writeSettings(kStoredSettings));
-    QProcess *dialog = nullptr;
-    QPoint ok;
-    QPoint cancel;
-    const xcb_window_t window = openDialog(copy, {}, &dialog, &ok, &cancel);
-    QVERIFY2(window != XCB_WINDOW_NONE, "no dialog; program " + LumivaneCopy::describe(dialog));
-    slideToMaximum(window);
+    DialogRun run;
+    QVERIFY2(openDialog(run, {}, kStoredSettings), "no dialog; " + run.describe());
+    slideToMaximum(run.window);
     if (useCancelButton)
-        QVERIFY(click(cancel));
+        QVERIFY(click(run.cancel));
     else
         QVERIFY(key("Escape"));
-    QVERIFY2(LumivaneCopy::waitForExit(dialog, kEndTimeout), LumivaneCopy::describe(dialog));
-    QCOMPARE(dialog->exitCode(), 0);
-    QCOMPARE(copy.settingsText(), kStoredSettings);
+    QVERIFY2(run.ended(), run.describe());
+    QCOMPARE(run.copy.settingsText(), kStoredSettings);
+}
+
+void TestDialog::pickedColorIsSaved()
+{
+    DialogRun run;
+    QVERIFY2(openDialog(run, {}, kStoredSettings), "no dialog; " + run.describe());
+
+    // Each button's face is filled with exactly its colour, the three side
+    // by side in one row.
+    const QRect geometry = _server.geometry(run.window);
+    const QImage shot = _server.grab(geometry);
+    QVector<QRect> faces;
+    for (QRgb colour : { qRgb(0x10, 0x20, 0x30), qRgb(0xff, 0, 0), qRgb(0, 0xff, 0) }) {
+        const QRect found = face(shot, colour);
+        QVERIFY2(found.isValid(), qPrintable(QColor(colour).name() + QStringLiteral(" is on no button")));
+        QCOMPARE(shot.pixel(found.center()) | 0xff000000, colour | 0xff000000);
+        faces.append(found);
+    }
+    QVERIFY(faces[0].right() < faces[1].left() && faces[1].right() < faces[2].left());
+    QVERIFY(qAbs(faces[0].center().y() - faces[2].center().y()) <= 1);
+
+    // A click on the first button opens the colour dialog; its HTML field
+    // takes the new colour and Return accepts it.
+    QVERIFY(click(geometry.topLeft() + faces[0].center()));
+    xcb_window_t colorDialog = XCB_WINDOW_NONE;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            for (xcb_window_t top : _server.viewableTopLevels())
+                if (top != run.window)
+                    colorDialog = top;
+            return colorDialog != XCB_WINDOW_NONE;
+        },
+        XServer::Timeout));
+    QVERIFY(_server.xdotool({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(colorDialog) }));
+    QVERIFY(_server.xdotool({ QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("50"),
+                              QStringLiteral("alt+h"), QStringLiteral("ctrl+a") }));
+    QVERIFY(_server.xdotool({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("50"),
+                              QStringLiteral("#c83214") }));
+    QVERIFY(key("Return"));
+    QVERIFY(QTest::qWaitFor([&] { return !_server.isViewable(colorDialog); }, XServer::Timeout));
+
+    // The button shows the new colour, and OK saves it as Color1 alone.
+    QTRY_VERIFY_WITH_TIMEOUT(face(_server.grab(geometry), qRgb(0xc8, 0x32, 0x14)).contains(faces[0].center()),
+                             XServer::Timeout);
+    QVERIFY(click(run.ok));
+    QVERIFY2(run.ended(), run.describe());
+    QCOMPARE(run.copy.settingsText(),
+             QByteArray("[General]\nColor1=#c83214\nColor2=#ff0000\nColor3=#00ff00\nFps=25\n"));
+}
+
+void TestDialog::fitsSmallScreens_data()
+{
+    QTest::addColumn<int>("dpi");
+    QTest::addColumn<QRect>("workArea");
+    // 768 by 734 pixels at 192 dpi, 576 by 555 at 144 dpi.
+    QTest::newRow("192 dpi on 800x600") << 192 << _screen;
+    QTest::newRow("144 dpi above a 70 px panel") << 144 << QRect(0, 0, 800, 530);
+}
+
+// The whole dialog lies in the work area, and its OK button works.
+void TestDialog::fitsSmallScreens()
+{
+    QFETCH(int, dpi);
+    QFETCH(QRect, workArea);
+    setWorkArea(workArea);
+    const auto restore = qScopeGuard([this] { setWorkArea(_screen); });
+
+    QProcessEnvironment environment = _server.environment();
+    environment.insert(QStringLiteral("QT_FONT_DPI"), QString::number(dpi));
+    DialogRun run;
+    QVERIFY2(openDialog(run, {}, {}, environment), "no dialog with both buttons on screen; " + run.describe());
+    const QRect geometry = _server.geometry(run.window);
+    QVERIFY2(workArea.contains(geometry), qPrintable(QStringLiteral("%1x%2 at %3,%4")
+                                                         .arg(geometry.width())
+                                                         .arg(geometry.height())
+                                                         .arg(geometry.x())
+                                                         .arg(geometry.y())));
+    QVERIFY(click(run.ok));
+    QVERIFY2(run.ended(), run.describe());
+    QCOMPARE(run.copy.settingsText(), QByteArray("[General]\nColor1=#000000\nColor2=#0000ff\nColor3=#ffffff\nFps=25\n"));
 }
 
 QTEST_GUILESS_MAIN(TestDialog)
