@@ -4,6 +4,7 @@
 // that fail or are killed half-way. CTest runs this program from a
 // temporary copy of its directory, and again under the sanitizers.
 #include "effect/qtlumivane.h"
+#include "effect/settingsfile.h"
 #include "effect/wavefield.h"
 #include "reference.h"
 
@@ -15,7 +16,6 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -399,7 +399,8 @@ void TestRobustness::failedSaveKeepsOldFile_data()
     QTest::newRow("read-only file") << "file" << -1;
     QTest::newRow("folder in the file's place") << "directory" << -1;
     // Writes that stop at every stage of the temporary file.
-    for (const int bytes : { 0, 1, 10, 19, 40, 60, 76 })
+    // The new file is 62 bytes long.
+    for (const int bytes : { 0, 1, 10, 19, 40, 60, 61 })
         QTest::addRow("write stops after %d bytes", bytes) << "limit" << bytes;
 }
 
@@ -445,9 +446,11 @@ void TestRobustness::failedSaveKeepsOldFile()
     // Once writes work again, the same widget saves whole.
     cleanup();
     QVERIFY(widget.saveSettings());
+    // A folder is no settings file: the widget kept the default colours.
+    const bool defaults = failure == QLatin1String("directory");
     QCOMPARE(readIni(), QByteArray("[General]\nColor1=#ff0000\nColor2=#445566\nColor3=#778899\nFps=77\n")
-                            .replace("#445566", failure == QLatin1String("directory") ? "#000000" : "#445566")
-                            .replace("#778899", failure == QLatin1String("directory") ? "#000000" : "#778899"));
+                            .replace("#445566", defaults ? "#0000ff" : "#445566")
+                            .replace("#778899", defaults ? "#ffffff" : "#778899"));
 }
 
 void TestRobustness::saveOnFullDisk()
@@ -471,18 +474,19 @@ void TestRobustness::saveOnFullDisk()
         while (filler.write(block) == block.size() && filler.flush()) {
         }
     }
-    // The widget's file lives beside the executable; saving through a
-    // QSettings object on the full disk is what saveSettings does.
-    QSettings settings(ini, QSettings::IniFormat);
-    settings.setValue(QStringLiteral("Color1"), QStringLiteral("#ff0000"));
-    settings.setValue(QStringLiteral("Fps"), QString(4000, QLatin1Char('9')));
-    settings.sync();
-    const bool failed = settings.status() != QSettings::NoError;
+    // The widget's file lives beside the executable; the settings file
+    // class that saveSettings uses is pointed at the full disk instead.
+    QString reason;
+    const bool failed = !SettingsFile(QFile::encodeName(ini))
+                             .write({ { QStringLiteral("Color1"), QStringLiteral("#ff0000") },
+                                      { QStringLiteral("Fps"), QString(4000, QLatin1Char('9')) } },
+                                    &reason);
     QFile file(ini);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray after = file.readAll();
     umount2(where.constData(), MNT_DETACH);
     QVERIFY(failed);
+    QVERIFY(!reason.isEmpty());
     QCOMPARE(after, kOldIni);
 }
 
@@ -506,11 +510,6 @@ void TestRobustness::killedSaveLeavesWholeFile()
     for (int i = 0; i < kills; ++i) {
         QProcess process;
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        // A kill while QSettings wrote its lock file leaves that file empty,
-        // and QLockFile waits 30 s before it calls an unreadable lock stale.
-        // The settings are safe either way; the wait is not what this tests.
-        if (QFileInfo(ini + QStringLiteral(".lock")).size() == 0)
-            QFile::remove(ini + QStringLiteral(".lock"));
         process.start(helper, { QString::number(i * 100000) });
         QVERIFY(process.waitForStarted());
         QVERIFY(process.waitForReadyRead(60000)); // first save done
