@@ -25,6 +25,7 @@ private slots:
     void inputEndsSaver_data();
     void inputEndsSaver();
     void mouseMovesEndSaver();
+    void destroyedWindowEndsSaver();
     void commandKeysAndOverlay();
     void settingsFileColours_data();
     void settingsFileColours();
@@ -233,6 +234,23 @@ void TestSaver::settingsFileColours()
     QVERIFY(LumivaneCopy::waitForExit(saver, kEndTimeout));
     QCOMPARE(saver->exitCode(), 0);
     QCOMPARE(copy.settingsText(), ini);
+}
+
+// Another program destroys the saver's only window: the process ends
+// instead of running on with nothing to show.
+void TestSaver::destroyedWindowEndsSaver()
+{
+    LumivaneCopy copy;
+    QVERIFY(copy.isValid());
+    QProcess *saver = nullptr;
+    startSaver(copy, { QStringLiteral("/s") }, &saver);
+    if (QTest::currentTestFailed())
+        return;
+    const xcb_window_t window = _server.waitForWindow(_screen);
+    QVERIFY(window != XCB_WINDOW_NONE);
+    QVERIFY(_server.xdotool({ QStringLiteral("windowclose"), QString::number(window) }));
+    QVERIFY2(LumivaneCopy::waitForExit(saver, kEndTimeout), LumivaneCopy::describe(saver));
+    QCOMPARE(saver->exitCode(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestSaver)
