@@ -52,6 +52,19 @@ bool Lumivane2F::nativeEvent(const QByteArray &eventType, void *message, long *)
     return true;
 }
 
+void Lumivane2F::resizeEvent(QResizeEvent *event)
+{
+    // Another program may resize the preview's window itself, and the
+    // toolkit passes that size on past the maximum: the window is put back
+    // within it before any image of that size is made.
+    const QSize bounded = size().boundedTo(maximumSize());
+    if (bounded != size()) {
+        resize(bounded);
+        return;
+    }
+    QtLumivane::resizeEvent(event);
+}
+
 void Lumivane2F::slotHostCheck()
 {
     if (!Platform::windowExists(_hHost))

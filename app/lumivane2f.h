@@ -23,6 +23,7 @@ public:
 
 protected:
     bool nativeEvent(const QByteArray &eventType, void *message, long *result) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private slots:
     void slotHostCheck();

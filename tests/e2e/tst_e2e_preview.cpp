@@ -194,6 +194,13 @@ void TestPreview::hugeHost()
     QTRY_VERIFY2_WITH_TIMEOUT(embedded(hostWindow, _server.rootSize()), LumivaneCopy::describe(preview),
                               XServer::Timeout);
     QVERIFY(_server.waitForChange(QRect(QPoint(0, 0), _server.rootSize())));
+    // Another program resizes the preview's own window: it goes back.
+    const xcb_window_t child = _server.children(hostWindow).value(0);
+    QVERIFY(_server.xdotool({ QStringLiteral("windowsize"), QString::number(child), QStringLiteral("20000"),
+                              QStringLiteral("20000") }));
+    QTRY_VERIFY2_WITH_TIMEOUT(embedded(hostWindow, _server.rootSize()), LumivaneCopy::describe(preview),
+                              XServer::Timeout);
+    QVERIFY(_server.waitForChange(QRect(QPoint(0, 0), _server.rootSize())));
     host.write("destroy\n");
     QVERIFY(LumivaneCopy::waitForExit(&host, XServer::Timeout));
     QVERIFY2(LumivaneCopy::waitForExit(preview, kEndTimeout), LumivaneCopy::describe(preview));
