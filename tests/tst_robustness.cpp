@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -310,6 +311,20 @@ void TestRobustness::damagedSettingsFilesGiveUsableState()
         // widget now holds (an unreadable colour counts as black).
         const QImage expected = Reference::Field().frame(7, 5, 0, widget.color1(), widget.color2(), widget.color3());
         QVERIFY2(*widget.image() == expected, qPrintable(context));
+        // Every file within the size bound reads as the toolkit's own ini
+        // reader reads it, and counts as malformed when the toolkit says so.
+        if (ini.size() <= SettingsFile::MaximumSize) {
+            QSettings toolkit(iniPath(), QSettings::IniFormat);
+            (void)toolkit.allKeys(); // the toolkit parses sections on demand
+            SettingsFile::Values values;
+            QVERIFY2(SettingsFile(QFile::encodeName(iniPath())).read(&values), qPrintable(context));
+            for (const char *key : { "Color1", "Color2", "Color3", "Fps" }) {
+                const QString name = QLatin1String(key);
+                QVERIFY2(values.contains(name) == toolkit.contains(name), qPrintable(context + QLatin1String(key)));
+                QVERIFY2(values.value(name) == toolkit.value(name).toString(), qPrintable(context + QLatin1String(key)));
+            }
+            QVERIFY2(SettingsFile::parse(ini, nullptr) == (toolkit.status() == QSettings::NoError), qPrintable(context));
+        }
     }
     _iFuzzedFiles = files;
     qInfo("%d generated and mutated settings files read", _iFuzzedFiles);

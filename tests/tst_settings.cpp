@@ -259,6 +259,12 @@ void TestSettings::readsAsTheToolkitDoes_data()
     QTest::newRow("unclosed section") << QByteArray("[General]\nColor1=red\n[Other\ntext\n");
     QTest::newRow("line of text") << QByteArray("[General]\ntext\nColor1=red\n");
     QTest::newRow("hash line") << QByteArray("# mine\n[General]\nColor1=red\n");
+    QTest::newRow("unclosed General") << QByteArray("[General\nColor1=red\n");
+    QTest::newRow("empty section") << QByteArray("[]\nColor1=red\n[\nColor2=red\n");
+    QTest::newRow("encoded key") << QByteArray("[General]\nColo%721=red\nColor%5c2=blue\nGeneral/Fps=9\n");
+    QTest::newRow("stored forms") << QByteArray("[General]\nColor1=@String(red)\nColor2=@Rect(x)\nColor3=@Point(1 2)\n");
+    QTest::newRow("byte order mark") << QByteArray("\xef\xbb\xbf[General]\nColor1=red\n");
+    QTest::newRow("continued line") << QByteArray("[General]\nColor1=re\\\nd\nFps=3\n");
 }
 
 void TestSettings::readsAsTheToolkitDoes()
@@ -276,12 +282,14 @@ void TestSettings::readsAsTheToolkitDoes()
     QVERIFY(SettingsFile(QFile::encodeName(path)).read(&values));
     const bool wellFormed = SettingsFile::parse(text, nullptr);
     const QSettings toolkit(path, QSettings::IniFormat);
-    QCOMPARE(wellFormed, toolkit.status() == QSettings::NoError);
     for (const char *key : { "Color1", "Color2", "Color3", "Fps" }) {
         const QString name = QLatin1String(key);
         QCOMPARE(values.contains(name), toolkit.contains(name));
         QCOMPARE(values.value(name), toolkit.value(name).toString());
     }
+    // The toolkit parses a section when it is first asked for a key of it.
+    (void)toolkit.allKeys();
+    QCOMPARE(wellFormed, toolkit.status() == QSettings::NoError);
 }
 
 namespace {
