@@ -54,6 +54,7 @@ QtLumivane::QtLumivane(QWidget *parent)
 
 QtLumivane::~QtLumivane()
 {
+    Platform::unwatchVisibility(_iVisibilityWatch);
     _pThreadPool->waitForDone(-1);
     delete _pImage;
     qDeleteAll(_vRunnables);
@@ -190,6 +191,36 @@ void QtLumivane::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.drawImage(QPoint(0, 0), *_pImage);
+}
+
+void QtLumivane::showEvent(QShowEvent *)
+{
+    if (_iVisibilityWatch == 0) {
+        _iVisibilityWatch = Platform::watchVisibility(Platform::WindowHandle(window()->winId()),
+                                                      [this](bool canBeSeen) { setResting(!canBeSeen); });
+    }
+    setResting(!Platform::canBeSeen(_iVisibilityWatch));
+}
+
+void QtLumivane::hideEvent(QHideEvent *)
+{
+    Platform::unwatchVisibility(_iVisibilityWatch);
+    _iVisibilityWatch = 0;
+    setResting(true);
+}
+
+void QtLumivane::setResting(const bool &value)
+{
+    if (value == _bResting)
+        return;
+    _bResting = value;
+    if (_bResting) {
+        _pTimer->stop();
+        return;
+    }
+    // Nobody saw the frames a rest skipped: the counter simply goes on.
+    _pTimer->start();
+    slotTimer();
 }
 
 void QtLumivane::resizeEvent(QResizeEvent *)

@@ -84,6 +84,11 @@ public:
     double renderTime() const { return _dRenderTime; }
     int idealThreads() const { return _iIdealThreads; }
 
+    // While nothing of the widget can be seen it rests: its timer stands and
+    // it renders nothing. Waking renders the next frame at once.
+    bool resting() const { return _bResting; }
+    void setResting(const bool &_bValue);
+
     const QImage *image() const { return _pImage; }
     const WaveField &waveField() const { return *_pWaveField; }
     QVector<QPair<int, int>> bands() const;
@@ -105,6 +110,9 @@ signals:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    // Showing starts watching whether the window can be seen; hiding rests.
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
     void renderFrame(const int &_iTime);
 
@@ -136,4 +144,6 @@ private:
     // the detaching QImage::scanLine.
     uchar *_pBits = nullptr;
     int _iBytesPerLine = 0;
+    bool _bResting = false;
+    int _iVisibilityWatch = 0;
 };

@@ -6,6 +6,7 @@
 // speaks X11 when the application runs on xcb and does nothing otherwise.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace Platform {
@@ -37,5 +38,15 @@ bool clientSize(WindowHandle window, int *width, int *height);
 enum class NativeEvent { Other, Destroyed, SystemCommand };
 // Classifies a native message delivered to the window own.
 NativeEvent classifyNativeEvent(const char *eventType, void *message, WindowHandle own);
+
+// Whether anything of a top-level window can be seen: it is shown (mapped,
+// not minimised, inside a shown host), other windows do not cover all of
+// it, and the display is not switched off. A watch follows these and calls
+// changed on the GUI thread whenever the answer changes. Where the window
+// system cannot be asked (the offscreen platform) the answer stays yes.
+using VisibilityChanged = std::function<void(bool canBeSeen)>;
+int watchVisibility(WindowHandle window, VisibilityChanged changed);
+bool canBeSeen(int watch);
+void unwatchVisibility(int watch);
 
 } // namespace Platform

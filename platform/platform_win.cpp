@@ -1,7 +1,14 @@
 // SPDX-License-Identifier: MIT
 // Windows side of the platform layer: the screen-saver-running flag, the
-// processor variables and the preview's host window.
+// processor variables, the preview's host window, and whether anything of
+// a window can be seen.
 #include "platform.h"
+#include "visibilitywatcher.h"
+
+#include <QBasicTimer>
+#include <QCoreApplication>
+#include <QHash>
+#include <QTimerEvent>
 
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -9,6 +16,8 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <utility>
 
 namespace Platform {
 
@@ -19,6 +28,11 @@ bool s_bScreenSaverRunning = false;
 HWND toHwnd(WindowHandle window)
 {
     return reinterpret_cast<HWND>(window);
+}
+
+WindowHandle handleOf(HWND window)
+{
+    return reinterpret_cast<WindowHandle>(window);
 }
 
 // A function of user32.dll that older Windows versions lack, or null.
@@ -35,6 +49,117 @@ std::string environmentText(const char *name)
 {
     const char *value = std::getenv(name);
     return value ? std::string(value) : std::string();
+}
+
+// GUID_CONSOLE_DISPLAY_STATE: the power setting that reports the console
+// display off (0), on (1) or dimmed (2).
+const GUID kConsoleDisplayState = { 0x6fe69556, 0x704a, 0x47a0, { 0x8f, 0x24, 0xc2, 0x8d, 0x93, 0x6f, 0xda, 0x47 } };
+// Windows tells no child when its host is hidden: shown and minimised
+// states are asked for this often, which costs no more than a look into
+// the window's own data.
+const int kShowPollInterval = 250; // ms
+
+// Whether the window is shown at all. IsWindowVisible is false while the
+// window or any of its parents (the preview's host) is hidden; a minimised
+// window stays "visible", so its top-level window's state is asked too.
+bool shown(HWND window)
+{
+    return IsWindowVisible(window) && !IsIconic(GetAncestor(window, GA_ROOT));
+}
+
+// Follows, for each watched window, whether it is shown and whether the
+// console display is on. Display changes come as WM_POWERBROADCAST to every
+// window registered for them; whether the window is shown is asked every
+// few moments.
+class WinVisibilityWatcher : public VisibilityWatcher
+{
+public:
+    static WinVisibilityWatcher *instance();
+
+    int watch(HWND window, VisibilityChanged changed);
+
+    bool nativeEventFilter(const QByteArray &eventType, void *message, long *result) override;
+
+protected:
+    bool seen(WindowHandle window) const override { return _bDisplayOn && shown(toHwnd(window)); }
+    void ended(int id) override;
+    void timerEvent(QTimerEvent *event) override;
+
+private:
+    WinVisibilityWatcher() = default;
+
+    // One power notification per watch, where the system has them.
+    QHash<int, HPOWERNOTIFY> _notifications;
+    bool _bDisplayOn = true;
+    QBasicTimer _showPoll;
+};
+
+WinVisibilityWatcher *WinVisibilityWatcher::instance()
+{
+    if (!existing())
+        new WinVisibilityWatcher;
+    return static_cast<WinVisibilityWatcher *>(existing());
+}
+
+int WinVisibilityWatcher::watch(HWND window, VisibilityChanged changed)
+{
+    // Looked up: Windows before Vista has no power-setting notifications,
+    // and there the display's state is simply not followed.
+    using Register = HPOWERNOTIFY(WINAPI *)(HANDLE, LPCGUID, DWORD);
+    const auto registerNotification = user32Function<Register>("RegisterPowerSettingNotification");
+    if (isEmpty())
+        _showPoll.start(kShowPollInterval, this);
+    const int id = add(handleOf(window), std::move(changed));
+    if (registerNotification) {
+        // Windows answers at once with the display's present state.
+        if (HPOWERNOTIFY notification =
+                registerNotification(window, &kConsoleDisplayState, DEVICE_NOTIFY_WINDOW_HANDLE))
+            _notifications.insert(id, notification);
+    }
+    return id;
+}
+
+void WinVisibilityWatcher::ended(int id)
+{
+    using Unregister = BOOL(WINAPI *)(HPOWERNOTIFY);
+    if (const HPOWERNOTIFY notification = _notifications.take(id)) {
+        if (const auto unregisterNotification = user32Function<Unregister>("UnregisterPowerSettingNotification"))
+            unregisterNotification(notification);
+    }
+    if (isEmpty())
+        _showPoll.stop();
+}
+
+bool WinVisibilityWatcher::nativeEventFilter(const QByteArray &, void *message, long *)
+{
+    const auto *msg = static_cast<const MSG *>(message);
+    if (!msg || !isWatched(handleOf(msg->hwnd)))
+        return false;
+    // Shown, hidden, minimised or restored: answered at once rather than
+    // at the next look. Only a host's changes wait for that.
+    if (msg->message == WM_WINDOWPOSCHANGED) {
+        report();
+        return false;
+    }
+    if (msg->message != WM_POWERBROADCAST || msg->wParam != PBT_POWERSETTINGCHANGE || !msg->lParam)
+        return false;
+    const auto *setting = reinterpret_cast<const POWERBROADCAST_SETTING *>(msg->lParam);
+    if (!IsEqualGUID(setting->PowerSetting, kConsoleDisplayState) || setting->DataLength < sizeof(DWORD))
+        return false;
+    DWORD state = 0;
+    std::memcpy(&state, setting->Data, sizeof state);
+    // A dimmed display still shows the picture.
+    _bDisplayOn = state != 0;
+    report();
+    // The window's own handling goes on as ever.
+    return false;
+}
+
+void WinVisibilityWatcher::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() != _showPoll.timerId())
+        return QObject::timerEvent(event);
+    report();
 }
 
 } // namespace
@@ -125,6 +250,13 @@ NativeEvent classifyNativeEvent(const char *, void *message, WindowHandle)
     default:
         return NativeEvent::Other;
     }
+}
+
+int watchVisibility(WindowHandle window, VisibilityChanged changed)
+{
+    if (!QCoreApplication::instance() || !windowExists(window))
+        return 0;
+    return WinVisibilityWatcher::instance()->watch(toHwnd(window), std::move(changed));
 }
 
 } // namespace Platform

@@ -5,7 +5,7 @@
 set -eu
 export DEBIAN_FRONTEND=noninteractive
 packages="build-essential cmake ninja-build pkg-config
-  qtbase5-dev libqt5x11extras5-dev libxcb1-dev
+  qtbase5-dev libqt5x11extras5-dev libxcb1-dev libxcb-dpms0-dev
   xvfb xdotool xserver-xephyr x11-utils fonts-dejavu-core"
 if [ "${1:-}" = "--test" ]; then
   packages="$packages

@@ -28,12 +28,13 @@ for candidate in "${LUMIVANE_QT_MINGW:-}" "$root/../shared/qt5-mingw" /work/shar
   fi
 done
 if [ -z "$qt_dir" ]; then
-  # Without the static Qt only the platform layer can be compiled.
+  # Without the static Qt only the platform layer can be checked: compiled
+  # against the system's Qt headers, which hold no Windows code of their own.
   echo "windows.sh: WARNING: no static Qt for MinGW found (set LUMIVANE_QT_MINGW);" \
-    "compiling the Windows platform layer only" >&2
-  mkdir -p build
-  i686-w64-mingw32-g++-posix -std=c++17 -Wall -Wextra -Werror -c platform/platform_win.cpp \
-    -o build/platform_win.o
+    "checking the Windows platform layer only" >&2
+  # shellcheck disable=SC2046
+  i686-w64-mingw32-g++-posix -std=c++17 -Wall -Wextra -Werror -fsyntax-only -DQT_STATIC \
+    $(pkg-config --cflags-only-I Qt5Core) platform/platform_win.cpp platform/visibilitywatcher.cpp
   exit 0
 fi
 

@@ -3,14 +3,22 @@
 # Measures the processor time the saver takes while it runs full screen:
 # user + system seconds per second of wall time, over a steady window after
 # start-up, on a private Xvfb screen. Prints one line per run and the median.
+# The saver is measured as it is seen (running), behind a window that covers
+# the whole screen (covered), or with its window unmapped (unmapped).
 #
 #   tools/saver-cpu.sh path/to/Lumivane.scr [runs=3] [seconds=20] [WxH=1920x1080]
+#                      [running|covered|unmapped]
 set -euo pipefail
 
 exe=$(readlink -f "$1")
 runs=${2:-3}
 seconds=${3:-20}
 size=${4:-1920x1080}
+state=${5:-running}
+case $state in
+    running|covered|unmapped) ;;
+    *) echo "saver-cpu.sh: the state is running, covered or unmapped, not \"$state\"" >&2; exit 2 ;;
+esac
 settle=2   # start-up and the first resize are not part of the steady state
 
 ticks=$(getconf CLK_TCK)
@@ -27,6 +35,19 @@ for run in $(seq "$runs"); do
     "$work/Lumivane.scr" /s >/dev/null 2>&1 &
     saver_pid=$!
     sleep "$settle"
+    cover_pid=
+    case $state in
+        covered)
+            # Mapped last, so on top of the saver; xev's own work is not measured.
+            xev -geometry "${size}+0+0" -event expose >/dev/null 2>&1 &
+            cover_pid=$!
+            sleep 1 ;;
+        unmapped)
+            for window in $(xdotool search --pid "$saver_pid"); do
+                xdotool windowunmap "$window"
+            done
+            sleep 1 ;;
+    esac
     start_ticks=$(cpu_ticks "$saver_pid")
     start_ns=$(date +%s%N)
     sleep "$seconds"
@@ -35,10 +56,14 @@ for run in $(seq "$runs"); do
     kill "$saver_pid"
     wait "$saver_pid" 2>/dev/null || true
     saver_pid=
+    if [ -n "$cover_pid" ]; then
+        kill "$cover_pid"
+        wait "$cover_pid" 2>/dev/null || true
+    fi
     usage=$(awk -v t=$((end_ticks - start_ticks)) -v hz="$ticks" -v ns=$((end_ns - start_ns)) \
         'BEGIN { printf "%.3f", (t / hz) / (ns / 1e9) }')
     echo "run $run: $usage CPU seconds per second"
     results+=("$usage")
 done
 median=$(printf '%s\n' "${results[@]}" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
-echo "median of $runs: $median CPU seconds per second ($size, ${seconds} s)"
+echo "median of $runs: $median CPU seconds per second ($size, $state, ${seconds} s)"

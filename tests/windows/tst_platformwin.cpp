@@ -2,7 +2,8 @@
 // The Windows platform layer against the real Win32 calls: the
 // screen-saver-running flag, the processor variables, the handle of a
 // command line, embedding and the host's client size, the native messages
-// that end the preview, and the DPI awareness the preview takes on.
+// that end the preview, the DPI awareness the preview takes on, and what
+// decides whether anything of a window can be seen.
 #include "platform/platform.h"
 
 #include <QtTest>
@@ -14,6 +15,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -60,6 +62,34 @@ Function user32(const char *name)
     return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(address));
 }
 
+// GUID_CONSOLE_DISPLAY_STATE, and another power setting beside it.
+const GUID kConsoleDisplayState = { 0x6fe69556, 0x704a, 0x47a0, { 0x8f, 0x24, 0xc2, 0x8d, 0x93, 0x6f, 0xda, 0x47 } };
+const GUID kOtherSetting = { 0x6fe69556, 0x704a, 0x47a0, { 0x8f, 0x24, 0xc2, 0x8d, 0x93, 0x6f, 0xda, 0x48 } };
+
+// A power-setting change as Windows delivers it to a registered window:
+// WM_POWERBROADCAST with the setting and its DWORD value behind lParam.
+class PowerSettingMessage
+{
+public:
+    PowerSettingMessage(const GUID &setting, DWORD value)
+    {
+        POWERBROADCAST_SETTING header = {};
+        header.PowerSetting = setting;
+        header.DataLength = sizeof(DWORD);
+        std::memcpy(_buffer, &header, offsetof(POWERBROADCAST_SETTING, Data));
+        std::memcpy(_buffer + offsetof(POWERBROADCAST_SETTING, Data), &value, sizeof value);
+    }
+    // Posted, so that it passes the application's event loop like the
+    // system's own; the message must outlive its handling.
+    bool post(HWND window) const
+    {
+        return PostMessageW(window, WM_POWERBROADCAST, PBT_POWERSETTINGCHANGE, reinterpret_cast<LPARAM>(_buffer));
+    }
+
+private:
+    alignas(8) unsigned char _buffer[offsetof(POWERBROADCAST_SETTING, Data) + sizeof(DWORD)];
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(Platform::NativeEvent)
@@ -79,6 +109,9 @@ private slots:
     void classifyNativeEvent_data();
     void classifyNativeEvent();
     void adoptsTheHostsDpiAwareness();
+    void displayStateMessages_data();
+    void displayStateMessages();
+    void visibilityFollowsTheWindow();
 };
 
 void TestPlatformWin::screenSaverFlagReachesTheSystem()
@@ -218,6 +251,107 @@ void TestPlatformWin::adoptsTheHostsDpiAwareness()
 
     DestroyWindow(host);
     setThread(original);
+}
+
+void TestPlatformWin::displayStateMessages_data()
+{
+    QTest::addColumn<bool>("startOn");
+    QTest::addColumn<bool>("displaySetting");
+    QTest::addColumn<bool>("toWatchedWindow");
+    QTest::addColumn<uint>("state");
+    QTest::addColumn<bool>("seen");
+
+    QTest::newRow("display off") << true << true << true << 0u << false;
+    QTest::newRow("display on again") << false << true << true << 1u << true;
+    QTest::newRow("display dimmed") << false << true << true << 2u << true;
+    QTest::newRow("another power setting") << true << false << true << 0u << true;
+    QTest::newRow("to a window not watched") << true << true << false << 0u << true;
+}
+
+void TestPlatformWin::displayStateMessages()
+{
+    QFETCH(bool, startOn);
+    QFETCH(bool, displaySetting);
+    QFETCH(bool, toWatchedWindow);
+    QFETCH(uint, state);
+    QFETCH(bool, seen);
+
+    HWND window = createWindow(40, 30);
+    HWND other = createWindow(40, 30);
+    ShowWindow(window, SW_SHOWNORMAL);
+    ShowWindow(other, SW_SHOWNORMAL);
+    QVector<bool> answers;
+    const int watch = Platform::watchVisibility(handleOf(window), [&answers](bool canBeSeen) { answers.append(canBeSeen); });
+    QVERIFY(watch != 0);
+
+    const PowerSettingMessage start(kConsoleDisplayState, startOn ? 1 : 0);
+    QVERIFY(start.post(window));
+    QTRY_COMPARE(Platform::canBeSeen(watch), startOn);
+    answers.clear();
+
+    const PowerSettingMessage message(displaySetting ? kConsoleDisplayState : kOtherSetting, state);
+    QVERIFY(message.post(toWatchedWindow ? window : other));
+    QTest::qWait(100); // the posted message has been handled
+    QCOMPARE(Platform::canBeSeen(watch), seen);
+    QCOMPARE(answers, seen == startOn ? QVector<bool>() : QVector<bool> { seen });
+
+    // Nothing more reaches a watch that ended.
+    Platform::unwatchVisibility(watch);
+    const PowerSettingMessage flip(kConsoleDisplayState, seen ? 0 : 1);
+    QVERIFY(flip.post(window));
+    QTest::qWait(100);
+    QCOMPARE(answers.size(), seen == startOn ? 0 : 1);
+    QVERIFY(Platform::canBeSeen(watch));
+    DestroyWindow(other);
+    DestroyWindow(window);
+
+    // The display's state outlives the windows: leave it on for the next row.
+    HWND restore = createWindow(10, 10);
+    ShowWindow(restore, SW_SHOWNORMAL);
+    const int restoreWatch = Platform::watchVisibility(handleOf(restore), [](bool) {});
+    const PowerSettingMessage on(kConsoleDisplayState, 1);
+    QVERIFY(on.post(restore));
+    QTRY_VERIFY(Platform::canBeSeen(restoreWatch));
+    Platform::unwatchVisibility(restoreWatch);
+    DestroyWindow(restore);
+}
+
+// Hidden, minimised, or inside a hidden host: nothing can be seen.
+void TestPlatformWin::visibilityFollowsTheWindow()
+{
+    HWND host = createWindow(152, 112);
+    HWND window = createWindow(40, 30);
+    QVERIFY(host && window);
+    QVector<bool> answers;
+    const int watch = Platform::watchVisibility(handleOf(window), [&answers](bool canBeSeen) { answers.append(canBeSeen); });
+    QVERIFY(!Platform::canBeSeen(watch)); // not shown yet
+
+    ShowWindow(window, SW_SHOWNORMAL);
+    QTRY_VERIFY(Platform::canBeSeen(watch));
+    ShowWindow(window, SW_MINIMIZE);
+    QTRY_VERIFY(!Platform::canBeSeen(watch));
+    ShowWindow(window, SW_RESTORE);
+    QTRY_VERIFY(Platform::canBeSeen(watch));
+    ShowWindow(window, SW_HIDE);
+    QTRY_VERIFY(!Platform::canBeSeen(watch));
+    ShowWindow(window, SW_SHOWNORMAL);
+    QTRY_VERIFY(Platform::canBeSeen(watch));
+
+    // As the preview: a child of a host that is hidden and shown again.
+    ShowWindow(host, SW_SHOWNORMAL);
+    QVERIFY(Platform::embedWindow(handleOf(window), handleOf(host)));
+    QTRY_VERIFY(Platform::canBeSeen(watch));
+    ShowWindow(host, SW_HIDE);
+    QTRY_VERIFY(!Platform::canBeSeen(watch));
+    ShowWindow(host, SW_SHOWNORMAL);
+    QTRY_VERIFY(Platform::canBeSeen(watch));
+    QCOMPARE(answers, (QVector<bool> { true, false, true, false, true, false, true }));
+
+    Platform::unwatchVisibility(watch);
+    ShowWindow(host, SW_HIDE);
+    QTest::qWait(600);
+    QCOMPARE(answers.size(), 7);
+    DestroyWindow(host);
 }
 
 QTEST_GUILESS_MAIN(TestPlatformWin)
