@@ -3,12 +3,17 @@
 
 #include "platform/platform.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QCursor>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QScreen>
 
+#include <algorithm>
 #include <climits>
+#include <cstdio>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -27,6 +32,27 @@ Lumivane1F::Lumivane1F(QWidget *parent)
 Lumivane1F::~Lumivane1F()
 {
     Platform::setScreenSaverRunning(false);
+}
+
+int Lumivane1F::run(const QList<QScreen *> &screens)
+{
+    // Without a screen no window could ever be shown or closed by the user.
+    if (screens.isEmpty()) {
+        std::fprintf(stderr, "Lumivane: no screen to show the saver on\n");
+        return NoScreenStatus;
+    }
+    std::vector<std::unique_ptr<Lumivane1F>> windows;
+    for (int i = 0; i < screens.size(); ++i)
+        windows.push_back(std::make_unique<Lumivane1F>());
+    for (int i = 0; i < screens.size(); ++i) {
+        windows[i]->setGeometry(screens[i]->geometry());
+        windows[i]->showFullScreen();
+    }
+    const int result = QApplication::exec();
+    // The last screen's window goes first.
+    while (!windows.empty())
+        windows.pop_back();
+    return result;
 }
 
 int Lumivane1F::mouseMoves()
@@ -64,4 +90,22 @@ bool Lumivane1F::eventFilter(QObject *, QEvent *event)
     default:
         return false;
     }
+}
+
+bool Lumivane1F::nativeEvent(const QByteArray &eventType, void *message, long *)
+{
+    if (Platform::classifyNativeEvent(eventType.constData(), message, Platform::WindowHandle(internalWinId()))
+        != Platform::NativeEvent::Destroyed)
+        return false;
+    // Another program destroyed this window. The saver goes on while it
+    // still shows on another screen and ends with its last window.
+    hide();
+    const auto topLevels = QApplication::topLevelWidgets();
+    const bool shown = std::any_of(topLevels.cbegin(), topLevels.cend(), [](const QWidget *widget) {
+        return qobject_cast<const Lumivane1F *>(widget) && widget->isVisible();
+    });
+    if (!shown)
+        QCoreApplication::quit();
+    // The toolkit still has to learn that its window is gone.
+    return false;
 }

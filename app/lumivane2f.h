@@ -18,9 +18,12 @@ public:
 
     // False when the host could not be made the preview's parent.
     bool isEmbedded() const { return _bEmbedded; }
+    // The preview's largest size: the whole screen area, within 8192 x 8192.
+    static QSize largestSize();
 
 protected:
     bool nativeEvent(const QByteArray &eventType, void *message, long *result) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private slots:
     void slotHostCheck();

@@ -9,12 +9,9 @@
 #include "platform/platform.h"
 
 #include <QApplication>
-#include <QScreen>
 #include <QStringList>
 
 #include <cstdio>
-#include <memory>
-#include <vector>
 
 #ifdef LUMIVANE_STATIC_QT
 #include <QtPlugin>
@@ -28,19 +25,7 @@ const int kUsageError = 2;
 
 int runSaver()
 {
-    std::vector<std::unique_ptr<Lumivane1F>> windows;
-    const auto screens = QGuiApplication::screens();
-    for (int i = 0; i < screens.size(); ++i)
-        windows.push_back(std::make_unique<Lumivane1F>());
-    for (int i = 0; i < screens.size(); ++i) {
-        windows[i]->setGeometry(screens[i]->geometry());
-        windows[i]->showFullScreen();
-    }
-    const int result = QApplication::exec();
-    // The last screen's window goes first.
-    while (!windows.empty())
-        windows.pop_back();
-    return result;
+    return Lumivane1F::run(QGuiApplication::screens());
 }
 
 int previewError(const char *message, const QString &argument)

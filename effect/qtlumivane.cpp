@@ -4,14 +4,9 @@
 #include "platform/platform.h"
 #include "wavefield.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
-#include <QSettings>
 #include <QThread>
 #include <QThreadPool>
 #include <QTimer>
@@ -23,8 +18,6 @@ namespace {
 
 // The frame time of the next tick, shared by every effect widget.
 int s_iFrameCounter = 0;
-
-const char *const kSettingsName = "/Lumivane.ini";
 
 } // namespace
 
@@ -42,7 +35,7 @@ void QtLumivane::QtLumivaneRunnable::run()
 QtLumivane::QtLumivane(QWidget *parent)
     : QWidget(parent, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
     , _iIdealThreads(std::max(1, QThread::idealThreadCount()))
-    , _sSettingsFile(QCoreApplication::applicationDirPath() + QLatin1String(kSettingsName))
+    , _settingsFile(SettingsFile::besideExecutable())
 {
     // paintEvent covers every pixel with the image, so the background fill
     // Qt would do first is wasted: a whole screen written once more per frame.
@@ -101,50 +94,25 @@ void QtLumivane::setFps(const int &value)
 
 void QtLumivane::loadSettings()
 {
-    if (!QFile::exists(_sSettingsFile))
+    SettingsFile::Values values;
+    // No file, or one that cannot be used: the construction defaults stay.
+    if (!_settingsFile.read(&values))
         return;
-    QSettings settings(_sSettingsFile, QSettings::IniFormat, parent());
-    _cColor1.setNamedColor(settings.value(QStringLiteral("Color1")).toString());
-    _cColor2.setNamedColor(settings.value(QStringLiteral("Color2")).toString());
-    _cColor3.setNamedColor(settings.value(QStringLiteral("Color3")).toString());
-    const int fps = settings.value(QStringLiteral("Fps")).toInt();
+    _cColor1.setNamedColor(values.value(QStringLiteral("Color1")));
+    _cColor2.setNamedColor(values.value(QStringLiteral("Color2")));
+    _cColor3.setNamedColor(values.value(QStringLiteral("Color3")));
+    const int fps = values.value(QStringLiteral("Fps")).toInt();
     // Missing, not a number, zero or negative: no usable rate.
     _iFps = fps >= 1 ? fps : DefaultFps;
 }
 
 bool QtLumivane::saveSettings(QString *errorText)
 {
-    static const char *const keys[] = { "Color1", "Color2", "Color3", "Fps" };
-    const QVariant values[] = { _cColor1.name(), _cColor2.name(), _cColor3.name(), _iFps };
-    QSettings settings(_sSettingsFile, QSettings::IniFormat, parent());
-    QVariant previous[4];
-    for (int i = 0; i < 4; ++i) {
-        previous[i] = settings.value(QLatin1String(keys[i]));
-        settings.setValue(QLatin1String(keys[i]), values[i]);
-    }
-    // QSettings writes through a temporary file and renames it into place,
-    // so a failed write leaves the old file whole.
-    settings.sync();
-    if (settings.status() == QSettings::NoError)
-        return true;
-
-    // QSettings keeps unsaved changes in a process-wide cache and would
-    // write them with the next settings object for this file: put the
-    // values of the file back.
-    for (int i = 0; i < 4; ++i) {
-        if (previous[i].isValid())
-            settings.setValue(QLatin1String(keys[i]), previous[i]);
-        else
-            settings.remove(QLatin1String(keys[i]));
-    }
-    if (errorText) {
-        const QFileInfo info(_sSettingsFile);
-        *errorText = settings.status() == QSettings::AccessError
-            ? tr("The folder %1 or the file in it cannot be written.")
-                  .arg(QDir::toNativeSeparators(info.absolutePath()))
-            : tr("The existing file is not a settings file.");
-    }
-    return false;
+    return _settingsFile.write({ { QStringLiteral("Color1"), _cColor1.name() },
+                                 { QStringLiteral("Color2"), _cColor2.name() },
+                                 { QStringLiteral("Color3"), _cColor3.name() },
+                                 { QStringLiteral("Fps"), QString::number(_iFps) } },
+                               errorText);
 }
 
 bool QtLumivane::keyCommand(const int &key)

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "settingsfile.h"
+
 #include <QColor>
 #include <QPair>
 #include <QRunnable>
@@ -71,7 +73,7 @@ public:
     // Returns whether the file was really written; on failure the old file
     // stays as it was and errorText (if given) says why.
     bool saveSettings(QString *errorText = nullptr);
-    QString settingsFile() const { return _sSettingsFile; }
+    QString settingsFile() const { return _settingsFile.path(); }
 
     bool keyCommand(const int &_iKey);
     void setThreadMode(const int &_iMode);
@@ -137,7 +139,7 @@ private:
     QTimer *_pTimer = nullptr;
     QThreadPool *_pThreadPool = nullptr;
     QVector<QtLumivaneRunnable *> _vRunnables;
-    QString _sSettingsFile;
+    SettingsFile _settingsFile;
     // Taken on the GUI thread before the jobs start, so that no job calls
     // the detaching QImage::scanLine.
     uchar *_pBits = nullptr;

@@ -350,7 +350,14 @@ bool embedWindow(WindowHandle child, WindowHandle host)
         return false;
     static_cast<QObject *>(foreign)->setParent(QCoreApplication::instance());
     own->setParent(foreign);
-    return true;
+    // The toolkit sends the reparent without waiting for an answer, and a
+    // host that cannot hold a child (an InputOnly window) refuses it: ask
+    // the server where the window really is.
+    xcb_connection_t *c = connection();
+    xcb_query_tree_reply_t *tree = xcb_query_tree_reply(c, xcb_query_tree(c, xcb_window_t(child)), nullptr);
+    const bool embedded = tree && tree->parent == xcb_window_t(host);
+    std::free(tree);
+    return embedded;
 }
 
 NativeEvent classifyNativeEvent(const char *eventType, void *message, WindowHandle own)

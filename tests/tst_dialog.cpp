@@ -144,6 +144,8 @@ private slots:
     void closingWithoutOkWritesNothing_data();
     void closingWithoutOkWritesNothing();
     void failedSaveKeepsDialogOpen();
+    void unusableFileKeepsDialogOpen_data();
+    void unusableFileKeepsDialogOpen();
 };
 
 void TestDialog::colorButton_data()
@@ -577,6 +579,40 @@ void TestDialog::failedSaveKeepsDialogOpen()
     QTest::mouseClick(button(dialog, QDialogButtonBox::Ok), Qt::LeftButton);
     QVERIFY(!dialog.isVisible());
     QVERIFY(readIni().contains("Fps=90\n"));
+}
+
+// A file OK must not replace: the dialog stays open and says why, and the
+// file is left byte for byte, also after it changed behind the dialog.
+void TestDialog::unusableFileKeepsDialogOpen_data()
+{
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("malformed, changed after the start")
+        << QByteArray("; mine\n") + kStored + "[Other\na line of text\n" << QStringLiteral("not a settings file");
+    QTest::newRow("over 64 KiB") << kStored + QByteArray(64 * 1024, ';') << QStringLiteral("64 KiB");
+}
+
+void TestDialog::unusableFileKeepsDialogOpen()
+{
+    QFETCH(QByteArray, contents);
+    QFETCH(QString, reason);
+    writeIni(contents);
+    Lumivane3F dialog;
+    dialog.show();
+    dialog.findChild<QSlider *>()->setValue(90);
+    {
+        QFile file(iniPath());
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime(), QFileDevice::FileModificationTime));
+    }
+    QTest::mouseClick(button(dialog, QDialogButtonBox::Ok), Qt::LeftButton);
+    QVERIFY(dialog.isVisible());
+    auto *warning = dialog.findChild<QMessageBox *>();
+    QVERIFY(warning);
+    QVERIFY2(warning->text().contains(reason), qPrintable(warning->text()));
+    QCOMPARE(readIni(), contents);
+    warning->accept();
+    dialog.reject();
 }
 
 // QTEST_MAIN would set Qt::AA_Use96Dpi, which draws text at 96 dpi whatever

@@ -6,10 +6,13 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QTemporaryFile>
 #include <QtTest>
 
 #include <climits>
+#include <cstdio>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -56,6 +59,7 @@ private slots:
     void keys_data();
     void keys();
     void clickAndCloseEvents();
+    void noScreen();
 };
 
 void TestLumivane1F::constructionTellsTheSystem()
@@ -156,6 +160,30 @@ void TestLumivane1F::clickAndCloseEvents()
     // A Close event for any object is consumed: the saver quits instead.
     QCloseEvent close;
     QVERIFY(QCoreApplication::sendEvent(&target, &close));
+}
+
+// Without a screen saver mode shows nothing and waits for nothing: one
+// line on stderr and a failure status, before any event loop.
+void TestLumivane1F::noScreen()
+{
+    QTemporaryFile captured;
+    QVERIFY(captured.open());
+    std::fflush(stderr);
+    const int savedStderr = dup(STDERR_FILENO);
+    QVERIFY(dup2(captured.handle(), STDERR_FILENO) >= 0);
+    const int status = Lumivane1F::run({});
+    std::fflush(stderr);
+    dup2(savedStderr, STDERR_FILENO);
+    close(savedStderr);
+
+    QCOMPARE(status, Lumivane1F::NoScreenStatus);
+    QVERIFY(status != 0);
+    QVERIFY(QApplication::topLevelWidgets().isEmpty());
+    QVERIFY(!Platform::screenSaverRunning());
+    captured.seek(0);
+    const QByteArray message = captured.readAll();
+    QCOMPARE(message.count('\n'), 1);
+    QVERIFY2(message.startsWith("Lumivane: "), message.constData());
 }
 
 QTEST_MAIN(TestLumivane1F)

@@ -4,6 +4,7 @@
 // that fail or are killed half-way. CTest runs this program from a
 // temporary copy of its directory, and again under the sanitizers.
 #include "effect/qtlumivane.h"
+#include "effect/settingsfile.h"
 #include "effect/wavefield.h"
 #include "reference.h"
 
@@ -310,6 +311,20 @@ void TestRobustness::damagedSettingsFilesGiveUsableState()
         // widget now holds (an unreadable colour counts as black).
         const QImage expected = Reference::Field().frame(7, 5, 0, widget.color1(), widget.color2(), widget.color3());
         QVERIFY2(*widget.image() == expected, qPrintable(context));
+        // Every file within the size bound reads as the toolkit's own ini
+        // reader reads it, and counts as malformed when the toolkit says so.
+        if (ini.size() <= SettingsFile::MaximumSize) {
+            QSettings toolkit(iniPath(), QSettings::IniFormat);
+            (void)toolkit.allKeys(); // the toolkit parses sections on demand
+            SettingsFile::Values values;
+            QVERIFY2(SettingsFile(QFile::encodeName(iniPath())).read(&values), qPrintable(context));
+            for (const char *key : { "Color1", "Color2", "Color3", "Fps" }) {
+                const QString name = QLatin1String(key);
+                QVERIFY2(values.contains(name) == toolkit.contains(name), qPrintable(context + QLatin1String(key)));
+                QVERIFY2(values.value(name) == toolkit.value(name).toString(), qPrintable(context + QLatin1String(key)));
+            }
+            QVERIFY2(SettingsFile::parse(ini, nullptr) == (toolkit.status() == QSettings::NoError), qPrintable(context));
+        }
     }
     _iFuzzedFiles = files;
     qInfo("%d generated and mutated settings files read", _iFuzzedFiles);
@@ -399,7 +414,8 @@ void TestRobustness::failedSaveKeepsOldFile_data()
     QTest::newRow("read-only file") << "file" << -1;
     QTest::newRow("folder in the file's place") << "directory" << -1;
     // Writes that stop at every stage of the temporary file.
-    for (const int bytes : { 0, 1, 10, 19, 40, 60, 76 })
+    // The new file is 62 bytes long.
+    for (const int bytes : { 0, 1, 10, 19, 40, 60, 61 })
         QTest::addRow("write stops after %d bytes", bytes) << "limit" << bytes;
 }
 
@@ -445,9 +461,11 @@ void TestRobustness::failedSaveKeepsOldFile()
     // Once writes work again, the same widget saves whole.
     cleanup();
     QVERIFY(widget.saveSettings());
+    // A folder is no settings file: the widget kept the default colours.
+    const bool defaults = failure == QLatin1String("directory");
     QCOMPARE(readIni(), QByteArray("[General]\nColor1=#ff0000\nColor2=#445566\nColor3=#778899\nFps=77\n")
-                            .replace("#445566", failure == QLatin1String("directory") ? "#000000" : "#445566")
-                            .replace("#778899", failure == QLatin1String("directory") ? "#000000" : "#778899"));
+                            .replace("#445566", defaults ? "#0000ff" : "#445566")
+                            .replace("#778899", defaults ? "#ffffff" : "#778899"));
 }
 
 void TestRobustness::saveOnFullDisk()
@@ -471,18 +489,19 @@ void TestRobustness::saveOnFullDisk()
         while (filler.write(block) == block.size() && filler.flush()) {
         }
     }
-    // The widget's file lives beside the executable; saving through a
-    // QSettings object on the full disk is what saveSettings does.
-    QSettings settings(ini, QSettings::IniFormat);
-    settings.setValue(QStringLiteral("Color1"), QStringLiteral("#ff0000"));
-    settings.setValue(QStringLiteral("Fps"), QString(4000, QLatin1Char('9')));
-    settings.sync();
-    const bool failed = settings.status() != QSettings::NoError;
+    // The widget's file lives beside the executable; the settings file
+    // class that saveSettings uses is pointed at the full disk instead.
+    QString reason;
+    const bool failed = !SettingsFile(QFile::encodeName(ini))
+                             .write({ { QStringLiteral("Color1"), QStringLiteral("#ff0000") },
+                                      { QStringLiteral("Fps"), QString(4000, QLatin1Char('9')) } },
+                                    &reason);
     QFile file(ini);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray after = file.readAll();
     umount2(where.constData(), MNT_DETACH);
     QVERIFY(failed);
+    QVERIFY(!reason.isEmpty());
     QCOMPARE(after, kOldIni);
 }
 
@@ -506,11 +525,6 @@ void TestRobustness::killedSaveLeavesWholeFile()
     for (int i = 0; i < kills; ++i) {
         QProcess process;
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        // A kill while QSettings wrote its lock file leaves that file empty,
-        // and QLockFile waits 30 s before it calls an unreadable lock stale.
-        // The settings are safe either way; the wait is not what this tests.
-        if (QFileInfo(ini + QStringLiteral(".lock")).size() == 0)
-            QFile::remove(ini + QStringLiteral(".lock"));
         process.start(helper, { QString::number(i * 100000) });
         QVERIFY(process.waitForStarted());
         QVERIFY(process.waitForReadyRead(60000)); // first save done

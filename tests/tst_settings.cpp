@@ -2,17 +2,26 @@
 // The settings file beside the executable. CTest runs this program from a
 // temporary copy of its directory.
 #include "effect/qtlumivane.h"
+#include "effect/settingsfile.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
+#include <cerrno>
+#include <cstring>
 #include <linux/capability.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -78,10 +87,25 @@ private slots:
     void setFpsSetsInterval();
     void failedSaveIsReportedAndKeepsOldFile_data();
     void failedSaveIsReportedAndKeepsOldFile();
+    void readsAsTheToolkitDoes_data();
+    void readsAsTheToolkitDoes();
+    void hostileFiles_data();
+    void hostileFiles();
+    void folderNameThatIsNotText();
 };
 
 void TestSettings::cleanup()
 {
+    // Whatever a row left in the file's place, links and nodes included.
+    const QDir folder(QCoreApplication::applicationDirPath());
+    for (const QString &name : folder.entryList({ QStringLiteral("Lumivane.ini*"), QStringLiteral("target*") },
+                                                QDir::AllEntries | QDir::System | QDir::Hidden)) {
+        const QFileInfo entry(folder.filePath(name));
+        if (entry.isDir() && !entry.isSymLink())
+            QDir(entry.filePath()).removeRecursively();
+        else
+            unlink(QFile::encodeName(entry.filePath()).constData());
+    }
     chmod(QFile::encodeName(QCoreApplication::applicationDirPath()).constData(), 0755);
     QFile::setPermissions(iniPath(), QFile::ReadOwner | QFile::WriteOwner);
     QFile::remove(iniPath());
@@ -213,6 +237,255 @@ void TestSettings::failedSaveIsReportedAndKeepsOldFile()
     QtLumivane reader;
     QCOMPARE(reader.color1(), QColor(0x11, 0x22, 0x33));
     QCOMPARE(reader.fps(), 42);
+}
+
+// Files edited by hand read as the toolkit's own ini reader reads them.
+void TestSettings::readsAsTheToolkitDoes_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("as written") << QByteArray("[General]\nColor1=#102030\nColor2=#0000ff\nColor3=#ffffff\nFps=25\n");
+    QTest::newRow("spaces around") << QByteArray("[General]\n  Color1 =  red  \nFps= 30 \n");
+    QTest::newRow("quoted") << QByteArray("[General]\nColor1=\"#ff0000\"\nColor2=\" blue \"\n");
+    QTest::newRow("comments") << QByteArray("; mine\n[General]\n;Color1=#000000\nColor1=blue ; was red\n");
+    QTest::newRow("no section") << QByteArray("Color1=green\nFps=12\n");
+    QTest::newRow("other section") << QByteArray("[Other]\nColor1=green\n[general]\nFps=12\n");
+    QTest::newRow("key twice") << QByteArray("[General]\nColor1=red\nColor1=blue\n");
+    QTest::newRow("section twice") << QByteArray("[General]\nColor1=red\n[Other]\nx=1\n[General]\nColor2=blue\n");
+    QTest::newRow("list") << QByteArray("[General]\nColor1=red, blue\nColor2=\"red, blue\"\n");
+    QTest::newRow("stored variants") << QByteArray("[General]\nColor1=@ByteArray(red)\nColor2=@Rect(1 2 3 4)\nColor3=@@x\n");
+    QTest::newRow("escapes") << QByteArray("[General]\nColor1=\\x72\\x65\\x64\nColor2=a\\\\b\nColor3=\\\"\n");
+    QTest::newRow("CR LF") << QByteArray("[General]\r\nColor1=red\r\nFps=30\r\n");
+    QTest::newRow("empty values") << QByteArray("[General]\nColor1=\nFps=\n");
+    QTest::newRow("unclosed section") << QByteArray("[General]\nColor1=red\n[Other\ntext\n");
+    QTest::newRow("line of text") << QByteArray("[General]\ntext\nColor1=red\n");
+    QTest::newRow("hash line") << QByteArray("# mine\n[General]\nColor1=red\n");
+    QTest::newRow("unclosed General") << QByteArray("[General\nColor1=red\n");
+    QTest::newRow("empty section") << QByteArray("[]\nColor1=red\n[\nColor2=red\n");
+    QTest::newRow("encoded key") << QByteArray("[General]\nColo%721=red\nColor%5c2=blue\nGeneral/Fps=9\n");
+    QTest::newRow("stored forms") << QByteArray("[General]\nColor1=@String(red)\nColor2=@Rect(x)\nColor3=@Point(1 2)\n");
+    QTest::newRow("byte order mark") << QByteArray("\xef\xbb\xbf[General]\nColor1=red\n");
+    QTest::newRow("continued line") << QByteArray("[General]\nColor1=re\\\nd\nFps=3\n");
+}
+
+void TestSettings::readsAsTheToolkitDoes()
+{
+    QFETCH(QByteArray, text);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("Lumivane.ini"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(text);
+    file.close();
+
+    SettingsFile::Values values;
+    QVERIFY(SettingsFile(QFile::encodeName(path)).read(&values));
+    const bool wellFormed = SettingsFile::parse(text, nullptr);
+    const QSettings toolkit(path, QSettings::IniFormat);
+    for (const char *key : { "Color1", "Color2", "Color3", "Fps" }) {
+        const QString name = QLatin1String(key);
+        QCOMPARE(values.contains(name), toolkit.contains(name));
+        QCOMPARE(values.value(name), toolkit.value(name).toString());
+    }
+    // The toolkit parses a section when it is first asked for a key of it.
+    (void)toolkit.allKeys();
+    QCOMPARE(wellFormed, toolkit.status() == QSettings::NoError);
+}
+
+namespace {
+
+const QByteArray kStored("[General]\nColor1=#112233\nColor2=#445566\nColor3=#778899\nFps=42\n");
+const QByteArray kSaved("[General]\nColor1=#ff0000\nColor2=#445566\nColor3=#778899\nFps=61\n");
+
+QString besideIni(const char *name)
+{
+    return QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(name);
+}
+
+QByteArray nativeName(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+// What stands at path, without following a link: type, device numbers, bytes.
+QByteArray describeEntry(const QString &path)
+{
+    struct stat entry;
+    if (lstat(nativeName(path).constData(), &entry) != 0)
+        return QByteArrayLiteral("nothing");
+    if (S_ISLNK(entry.st_mode))
+        return "link to " + QFile::encodeName(QFile::symLinkTarget(path)).split('/').last();
+    if (S_ISCHR(entry.st_mode))
+        return "character device " + QByteArray::number(major(entry.st_rdev)) + ','
+            + QByteArray::number(minor(entry.st_rdev));
+    if (S_ISFIFO(entry.st_mode))
+        return QByteArrayLiteral("fifo");
+    if (S_ISDIR(entry.st_mode))
+        return "directory of " + QByteArray::number(QDir(path).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size());
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArrayLiteral("unreadable file");
+    return file.readAll();
+}
+
+QByteArray oversized()
+{
+    QByteArray text = kStored;
+    while (text.size() <= 64 * 1024)
+        text += "; padding that makes the file too large to be a settings file\n";
+    return text;
+}
+
+} // namespace
+
+// Each row puts something in the settings file's place (inside this test's
+// own copy of its folder), starts a widget as every mode does, saves from
+// it as the dialog's OK does and checks what is left on disk.
+void TestSettings::hostileFiles_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<bool>("readsStored"); // else the defaults
+    QTest::addColumn<bool>("saves");
+    QTest::addColumn<QByteArray>("iniAfter"); // what stands at Lumivane.ini afterwards
+    QTest::addColumn<QByteArray>("targetAfter"); // what stands at the link's target afterwards
+
+    const QByteArray none("nothing");
+    QTest::newRow("regular file") << "regular" << true << true << kSaved << none;
+    QTest::newRow("link to a regular file") << "link to regular" << true << true
+                                            << QByteArray("link to target") << kSaved;
+    QTest::newRow("link to a device node") << "link to device" << false << false
+                                           << QByteArray("link to target") << QByteArray("character device 1,3");
+    QTest::newRow("link to nowhere") << "dangling link" << false << false << QByteArray("link to target") << none;
+    QTest::newRow("device node") << "device" << false << false << QByteArray("character device 1,3") << none;
+    QTest::newRow("fifo") << "fifo" << false << false << QByteArray("fifo") << none;
+    QTest::newRow("directory") << "directory" << false << false << QByteArray("directory of 1") << none;
+    QTest::newRow("oversized") << "oversized" << false << false << oversized() << none;
+    QTest::newRow("just within the size bound")
+        << "largest" << true << true << kSaved << none;
+    QTest::newRow("malformed and re-stamped") << "malformed" << true << false
+                                              << QByteArray("; kept by hand\n") + kStored + "[Other\ntext\n" << none;
+    QTest::newRow("stale lock") << "stale lock" << true << true << kSaved << none;
+}
+
+void TestSettings::hostileFiles()
+{
+    QFETCH(QString, fixture);
+    QFETCH(bool, readsStored);
+    QFETCH(bool, saves);
+    QFETCH(QByteArray, iniAfter);
+    QFETCH(QByteArray, targetAfter);
+
+    const QByteArray ini = nativeName(iniPath());
+    const QString target = besideIni("target");
+    if (fixture == QLatin1String("regular") || fixture == QLatin1String("stale lock")) {
+        writeIni(kStored);
+    } else if (fixture == QLatin1String("link to regular")) {
+        writeIni(kStored);
+        QVERIFY(QFile::rename(iniPath(), target));
+        QVERIFY(QFile::link(QStringLiteral("target"), iniPath()));
+    } else if (fixture == QLatin1String("link to device") || fixture == QLatin1String("device")) {
+        // The numbers of the null device, on a node of our own: the real
+        // one is never touched.
+        const QByteArray node = nativeName(fixture == QLatin1String("device") ? iniPath() : target);
+        if (mknod(node.constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+            QSKIP(qPrintable(QStringLiteral("cannot make a device node here: %1").arg(QString::fromLocal8Bit(strerror(errno)))));
+        if (fixture == QLatin1String("link to device"))
+            QVERIFY(QFile::link(QStringLiteral("target"), iniPath()));
+    } else if (fixture == QLatin1String("dangling link")) {
+        QVERIFY(QFile::link(QStringLiteral("target"), iniPath()));
+    } else if (fixture == QLatin1String("fifo")) {
+        QCOMPARE(mkfifo(ini.constData(), 0644), 0);
+    } else if (fixture == QLatin1String("directory")) {
+        QVERIFY(QDir().mkpath(iniPath() + QStringLiteral("/inside")));
+    } else if (fixture == QLatin1String("oversized")) {
+        writeIni(oversized());
+    } else if (fixture == QLatin1String("largest")) {
+        QByteArray text = kStored + ';';
+        text += QByteArray(64 * 1024 - text.size() - 1, 'x') + '\n';
+        QCOMPARE(text.size(), 64 * 1024);
+        writeIni(text);
+    } else if (fixture == QLatin1String("malformed")) {
+        writeIni(iniAfter);
+    }
+    if (fixture == QLatin1String("stale lock")) {
+        // Left by a save that was killed: empty, its owner long gone.
+        QFile lock(iniPath() + QStringLiteral(".lock"));
+        QVERIFY(lock.open(QIODevice::WriteOnly));
+    }
+
+    QtLumivane widget;
+    if (readsStored) {
+        QCOMPARE(widget.color1(), QColor(0x11, 0x22, 0x33));
+        QCOMPARE(widget.fps(), 42);
+    } else {
+        QCOMPARE(widget.color1(), QColor(Qt::black));
+        QCOMPARE(widget.color2(), QColor(Qt::blue));
+        QCOMPARE(widget.color3(), QColor(Qt::white));
+        QCOMPARE(widget.fps(), 25);
+    }
+    widget.setColor1(Qt::red);
+    widget.setFps(61);
+    if (fixture == QLatin1String("malformed")) {
+        // Changed since the widget read it, as an editor would leave it.
+        QFile file(iniPath());
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime));
+    }
+
+    QString reason;
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(widget.saveSettings(&reason), saves);
+    // A hang shows as seconds: this bound is far above any real save.
+    QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(reason.isEmpty(), saves);
+    if (fixture != QLatin1String("largest"))
+        QCOMPARE(describeEntry(iniPath()), iniAfter);
+    else
+        QCOMPARE(readIni(), kSaved);
+    QCOMPARE(describeEntry(target), targetAfter);
+    // No temporary file is left behind.
+    const QStringList left = QDir(QCoreApplication::applicationDirPath())
+                                 .entryList({ QStringLiteral("Lumivane.ini.*"), QStringLiteral("target.*") },
+                                            QDir::AllEntries | QDir::System);
+    QCOMPARE(left, fixture == QLatin1String("stale lock") ? QStringList { QStringLiteral("Lumivane.ini.lock") }
+                                                          : QStringList());
+}
+
+// The settings live beside the executable even when its folder's name is
+// not valid text: a helper run from such a folder saves there.
+void TestSettings::folderNameThatIsNotText()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray base = QFile::encodeName(dir.path());
+    const QByteArray folder = base + "/saver-\xff\xfe";
+    QCOMPARE(mkdir(folder.constData(), 0755), 0);
+    // QDir cannot name what is in there; it is removed byte for byte.
+    const auto removeFolder = qScopeGuard([&] {
+        for (const char *name : { "/Lumivane.ini", "/settingssaver" })
+            unlink((folder + name).constData());
+        rmdir(folder.constData());
+    });
+    QVERIFY(QFile::copy(QStringLiteral(LUMIVANE_SETTINGS_SAVER), dir.path() + QStringLiteral("/settingssaver")));
+    QCOMPARE(rename((base + "/settingssaver").constData(), (folder + "/settingssaver").constData()), 0);
+    // Started through a link with a plain name; the executable's real
+    // folder is the one with the odd bytes.
+    QCOMPARE(symlink(folder.constData(), (base + "/link").constData()), 0);
+
+    QProcess helper;
+    helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    helper.start(dir.path() + QStringLiteral("/link/settingssaver"), { QStringLiteral("5") });
+    QVERIFY(helper.waitForStarted());
+    QVERIFY2(helper.waitForReadyRead(60000), "the helper never saved");
+    helper.kill();
+    helper.waitForFinished();
+
+    struct stat entry;
+    QCOMPARE(stat((folder + "/Lumivane.ini").constData(), &entry), 0);
+    QVERIFY(S_ISREG(entry.st_mode));
+    // Nothing beside the real folder: no second folder with a mangled name.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
 }
 
 QTEST_MAIN(TestSettings)

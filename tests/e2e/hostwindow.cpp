@@ -2,10 +2,10 @@
 // A foreign host window for the preview tests, in plain xcb so that nothing
 // of Qt is shared with the program under test.
 //
-//   hostwindow [width height [x y]]
+//   hostwindow [width height [x y [input-only]]]
 //
 // Creates and maps a top-level window of that size (152 x 112 at 20, 30 by
-// default), prints its id in decimal on stdout and then obeys lines on
+// default; an InputOnly window, which cannot hold a child, if asked), prints its id in decimal on stdout and then obeys lines on
 // stdin:
 //   resize <width> <height>   resizes the window, answers "resized"
 //   destroy                   destroys the window and exits
@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -50,9 +51,14 @@ int main(int argc, char *argv[])
     const xcb_window_t window = xcb_generate_id(c);
     // A grey background tells the host's own pixels from the preview's.
     const uint32_t values[] = { 0x808080 };
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, int16_t(x), int16_t(y),
-                      uint16_t(width), uint16_t(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                      screen->root_visual, XCB_CW_BACK_PIXEL, values);
+    if (argc > 5 && std::strcmp(argv[5], "input-only") == 0) {
+        xcb_create_window(c, 0, window, screen->root, int16_t(x), int16_t(y), uint16_t(width),
+                          uint16_t(height), 0, XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+    } else {
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, int16_t(x), int16_t(y),
+                          uint16_t(width), uint16_t(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          screen->root_visual, XCB_CW_BACK_PIXEL, values);
+    }
     xcb_map_window(c, window);
     roundTrip(c);
     std::cout << window << std::endl;

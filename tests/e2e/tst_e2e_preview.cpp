@@ -27,10 +27,13 @@ private slots:
     void previewLivesInHost();
     void handleOfNoWindow_data();
     void handleOfNoWindow();
+    void hostThatCannotHoldAChild();
+    void hugeHost();
 
 private:
     // Starts the host window helper; its window id, or 0 on failure.
-    xcb_window_t startHost(QProcess &host);
+    xcb_window_t startHost(QProcess &host, const QRect &geometry = kHostGeometry,
+                           const QStringList &extra = QStringList());
     bool embedded(xcb_window_t host, const QSize &size) const;
 
     XServer _server;
@@ -41,12 +44,13 @@ void TestPreview::initTestCase()
     QVERIFY2(_server.start(QSize(640, 480)), qPrintable(_server.errorText()));
 }
 
-xcb_window_t TestPreview::startHost(QProcess &host)
+xcb_window_t TestPreview::startHost(QProcess &host, const QRect &geometry, const QStringList &extra)
 {
     host.setProcessEnvironment(_server.environment());
     host.start(QStringLiteral(LUMIVANE_E2E_HOSTWINDOW),
-               { QString::number(kHostGeometry.width()), QString::number(kHostGeometry.height()),
-                 QString::number(kHostGeometry.x()), QString::number(kHostGeometry.y()) });
+               QStringList { QString::number(geometry.width()), QString::number(geometry.height()),
+                             QString::number(geometry.x()), QString::number(geometry.y()) }
+                   + extra);
     if (!QTest::qWaitFor([&] { return host.canReadLine(); }, XServer::Timeout))
         return XCB_WINDOW_NONE;
     return xcb_window_t(host.readLine().trimmed().toUInt());
@@ -154,6 +158,53 @@ void TestPreview::handleOfNoWindow()
     QCOMPARE(preview->exitCode(), 2);
     QVERIFY(!preview->readAllStandardError().isEmpty());
     QCOMPARE(mapped, QVector<xcb_window_t>());
+}
+
+// An InputOnly window cannot have children: the preview ends with the
+// status of a bad handle and never shows a window anywhere.
+void TestPreview::hostThatCannotHoldAChild()
+{
+    QProcess host;
+    const xcb_window_t hostWindow = startHost(host, kHostGeometry, { QStringLiteral("input-only") });
+    QVERIFY(hostWindow != XCB_WINDOW_NONE);
+    _server.watchMaps();
+    LumivaneCopy copy;
+    QVERIFY(copy.isValid());
+    QProcess *preview = copy.start({ QStringLiteral("/p"), QString::number(hostWindow) }, _server.environment());
+    const bool ended = LumivaneCopy::waitForExit(preview, kEndTimeout);
+    const QVector<xcb_window_t> mapped = _server.mappedSinceWatch();
+    QVERIFY2(ended, LumivaneCopy::describe(preview));
+    QCOMPARE(preview->exitCode(), 2);
+    QVERIFY(preview->readAllStandardError().contains("cannot be placed"));
+    QCOMPARE(mapped, QVector<xcb_window_t>());
+    QVERIFY(_server.children(hostWindow).isEmpty());
+    host.closeWriteChannel();
+    host.waitForFinished(XServer::Timeout);
+}
+
+// A host far larger than the screen gets a preview of the screen's size.
+void TestPreview::hugeHost()
+{
+    QProcess host;
+    const xcb_window_t hostWindow = startHost(host, QRect(0, 0, 30000, 30000));
+    QVERIFY(hostWindow != XCB_WINDOW_NONE);
+    LumivaneCopy copy;
+    QVERIFY(copy.isValid());
+    QProcess *preview = copy.start({ QStringLiteral("/p"), QString::number(hostWindow) }, _server.environment());
+    QTRY_VERIFY2_WITH_TIMEOUT(embedded(hostWindow, _server.rootSize()), LumivaneCopy::describe(preview),
+                              XServer::Timeout);
+    QVERIFY(_server.waitForChange(QRect(QPoint(0, 0), _server.rootSize())));
+    // Another program resizes the preview's own window: it goes back.
+    const xcb_window_t child = _server.children(hostWindow).value(0);
+    QVERIFY(_server.xdotool({ QStringLiteral("windowsize"), QString::number(child), QStringLiteral("20000"),
+                              QStringLiteral("20000") }));
+    QTRY_VERIFY2_WITH_TIMEOUT(embedded(hostWindow, _server.rootSize()), LumivaneCopy::describe(preview),
+                              XServer::Timeout);
+    QVERIFY(_server.waitForChange(QRect(QPoint(0, 0), _server.rootSize())));
+    host.write("destroy\n");
+    QVERIFY(LumivaneCopy::waitForExit(&host, XServer::Timeout));
+    QVERIFY2(LumivaneCopy::waitForExit(preview, kEndTimeout), LumivaneCopy::describe(preview));
+    QCOMPARE(preview->exitCode(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestPreview)

@@ -8,6 +8,8 @@
 
 #include <QtTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 const QRgb kWhite = 0xffffffu;
@@ -25,6 +27,7 @@ private slots:
     void inputEndsSaver_data();
     void inputEndsSaver();
     void mouseMovesEndSaver();
+    void destroyedWindowEndsSaver();
     void commandKeysAndOverlay();
     void settingsFileColours_data();
     void settingsFileColours();
@@ -199,6 +202,11 @@ void TestSaver::settingsFileColours_data()
     QTest::newRow("colour names")
         << QByteArray("[General]\nColor1=navy\nColor2=orange\nColor3=yellow\nFps=50\n")
         << QColor(0, 0, 0x80) << QColor(0xff, 0xa5, 0) << QColor(0xff, 0xff, 0);
+    // Never read: a named pipe would keep the saver waiting for a writer.
+    QTest::newRow("fifo") << QByteArray("fifo") << QColor(Qt::black) << QColor(Qt::blue) << QColor(Qt::white);
+    QByteArray oversized("[General]\nColor1=#102030\nColor2=#ff0000\nColor3=#00ff00\nFps=25\n");
+    oversized += QByteArray(64 * 1024, ';') + '\n';
+    QTest::newRow("over 64 KiB") << oversized << QColor(Qt::black) << QColor(Qt::blue) << QColor(Qt::white);
 }
 
 void TestSaver::settingsFileColours()
@@ -210,7 +218,10 @@ void TestSaver::settingsFileColours()
 
     LumivaneCopy copy;
     QVERIFY(copy.isValid());
-    if (!ini.isEmpty())
+    const bool fifo = ini == "fifo";
+    if (fifo)
+        QCOMPARE(mkfifo(QFile::encodeName(copy.settingsFile()).constData(), 0644), 0);
+    else if (!ini.isEmpty())
         QVERIFY(copy.writeSettings(ini));
     QProcess *saver = nullptr;
     startSaver(copy, { QStringLiteral("/s") }, &saver);
@@ -232,7 +243,27 @@ void TestSaver::settingsFileColours()
     QVERIFY(_server.xdotool({ QStringLiteral("click"), QStringLiteral("1") }));
     QVERIFY(LumivaneCopy::waitForExit(saver, kEndTimeout));
     QCOMPARE(saver->exitCode(), 0);
-    QCOMPARE(copy.settingsText(), ini);
+    if (fifo)
+        QVERIFY(QFileInfo(copy.settingsFile()).exists() && !QFileInfo(copy.settingsFile()).isFile());
+    else
+        QCOMPARE(copy.settingsText(), ini);
+}
+
+// Another program destroys the saver's only window: the process ends
+// instead of running on with nothing to show.
+void TestSaver::destroyedWindowEndsSaver()
+{
+    LumivaneCopy copy;
+    QVERIFY(copy.isValid());
+    QProcess *saver = nullptr;
+    startSaver(copy, { QStringLiteral("/s") }, &saver);
+    if (QTest::currentTestFailed())
+        return;
+    const xcb_window_t window = _server.waitForWindow(_screen);
+    QVERIFY(window != XCB_WINDOW_NONE);
+    QVERIFY(_server.xdotool({ QStringLiteral("windowclose"), QString::number(window) }));
+    QVERIFY2(LumivaneCopy::waitForExit(saver, kEndTimeout), LumivaneCopy::describe(saver));
+    QCOMPARE(saver->exitCode(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestSaver)

@@ -23,6 +23,7 @@ private slots:
     void initTestCase();
     void saverOnEveryScreen_data();
     void saverOnEveryScreen();
+    void saverEndsWithItsLastWindow();
 
 private:
     XServer _server;
@@ -75,6 +76,27 @@ void TestScreens::saverOnEveryScreen()
     QVERIFY(LumivaneCopy::waitForExit(saver, kEndTimeout));
     QCOMPARE(saver->exitCode(), 0);
     QCOMPARE(_server.viewableTopLevels().size(), 0);
+}
+
+// Another program destroys the saver's windows one by one: the saver runs
+// on while one is left and ends with the last.
+void TestScreens::saverEndsWithItsLastWindow()
+{
+    LumivaneCopy copy;
+    QVERIFY(copy.isValid());
+    QProcess *saver = copy.start({ QStringLiteral("/s") }, _server.environment());
+    const xcb_window_t first = _server.waitForWindow(_first);
+    const xcb_window_t second = _server.waitForWindow(_second);
+    QVERIFY2(first != XCB_WINDOW_NONE && second != XCB_WINDOW_NONE, LumivaneCopy::describe(saver));
+
+    QVERIFY(_server.xdotool({ QStringLiteral("windowclose"), QString::number(second) }));
+    QTest::qWait(1000);
+    QCOMPARE(saver->state(), QProcess::Running);
+    QVERIFY(_server.waitForChange(_first));
+
+    QVERIFY(_server.xdotool({ QStringLiteral("windowclose"), QString::number(first) }));
+    QVERIFY2(LumivaneCopy::waitForExit(saver, kEndTimeout), LumivaneCopy::describe(saver));
+    QCOMPARE(saver->exitCode(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestScreens)
