@@ -63,6 +63,29 @@ window() {
 # Wine loses keys typed faster than it reads them.
 keys() { xdotool key --delay 300 "$@"; }
 
+# screenshot <file>: the X server's whole screen as an xwd file.
+screenshot() { xwd -root -silent >"$1" || fail "xwd could not read the screen"; }
+
+# xwd_field <file> <offset>: a big-endian 32-bit field of an xwd header.
+xwd_field() { od -An -tu1 -j "$2" -N4 "$1" | awk '{ print $1 * 16777216 + $2 * 65536 + $3 * 256 + $4 }'; }
+
+# palette_counts <xwd file>: of the screen's pixels, how many lie off the
+# default palette's gradient (black to blue, then blue toward white), how
+# many lie on its black-to-blue half and how many on its blue-to-white one,
+# and how many colours there are.
+palette_counts() {
+  [ "$(xwd_field "$1" 28)" = 0 ] && [ "$(xwd_field "$1" 44)" = 32 ] \
+    || fail "the screenshot is not 32-bit pixels in LSB first order"
+  pixels=$(( $(xwd_field "$1" 0) + $(xwd_field "$1" 76) * 12 ))
+  od -An -v -tu1 -w4 -j "$pixels" "$1" | awk '
+    { b = $1; g = $2; r = $3
+      if (!(r == g && (r == 0 || b == 255))) off++
+      else if (r == 0 && b < 255) dark++
+      else if (r > 0) light++
+      seen[r "," g "," b] = 1 }
+    END { for (c in seen) colours++; print off + 0, dark + 0, light + 0, colours + 0 }'
+}
+
 settings_file() { tr -d '\r' <"$work/Lumivane.ini"; }
 
 # change_rate_then <keys...>: opens the settings dialog, clicks its
@@ -102,6 +125,16 @@ saver)
   geometry=$(xdotool getwindowgeometry "$id" | sed -n 's/^ *Geometry: //p')
   screen=$(xdotool getdisplaygeometry | tr ' ' x)
   [ "$geometry" = "$screen" ] || fail "the saver window is $geometry on a $screen screen"
+  screenshot "$work/first.xwd"
+  sleep 1
+  screenshot "$work/second.xwd"
+  set -- $(palette_counts "$work/first.xwd")
+  [ "$1" = 0 ] || fail "$1 pixels of the screen are not colours of the palette"
+  [ "$2" -gt 100 ] && [ "$3" -gt 100 ] && [ "$4" -gt 100 ] \
+    || fail "the screen is not the wave field: $2 black-to-blue, $3 blue-to-white pixels, $4 colours"
+  echo "every pixel a colour of the palette: $2 black-to-blue, $3 blue-to-white pixels, $4 colours"
+  cmp -s "$work/first.xwd" "$work/second.xwd" && fail "the picture did not change in a second"
+  echo "the picture changed within a second"
   keys x
   finish
   [ "$status" = 0 ] || fail "a key ended the saver with status $status"
