@@ -7,8 +7,9 @@
 #   wine-e2e.sh <case> <Lumivane.scr> <hostwindow.exe>
 #
 # Cases: settings-ok, settings-cancel, saver, preview, preview-syscommand,
-# preview-invalid. Expects DISPLAY and WINEPREFIX in the environment, and the
-# Wine loader in $LUMIVANE_WINE (default /usr/lib/wine/wine64).
+# preview-invalid, configure-owned, configure-stale, configure-plain.
+# Expects DISPLAY and WINEPREFIX in the environment, and the Wine loader in
+# $LUMIVANE_WINE (default /usr/lib/wine/wine64).
 set -eu
 case_name=$1
 saver=$2
@@ -144,6 +145,10 @@ preview | preview-syscommand)
   mode=preview
   [ "$case_name" = preview ] || mode=syscommand
   "$wine" "$host" "$windows_exe" "$mode" 152 112
+  ;;
+configure-owned | configure-stale | configure-plain)
+  "$wine" "$host" "$windows_exe" configure "${case_name#configure-}"
+  [ ! -e "$work/Lumivane.ini" ] || fail "closing the dialog wrote $(settings_file)"
   ;;
 preview-invalid)
   "$wine" "$host" "$windows_exe" stale
