@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Settings mode of the real program on an Xvfb: the switches that open the
-// dialog, OK writing the settings file beside the program (and the saver
+// dialog, "/c:<window>" making that window its owner, OK writing the settings file beside the program (and the saver
 // then using it), Cancel and Escape writing nothing.
 #include "lumivanecopy.h"
 #include "screencheck.h"
@@ -8,6 +8,8 @@
 
 #include <QSettings>
 #include <QtTest>
+
+#include <cstdlib>
 
 namespace {
 
@@ -24,6 +26,7 @@ private slots:
     void initTestCase();
     void switchesOpenDialog_data();
     void switchesOpenDialog();
+    void ownedByTheWindowOfC();
     void okWritesSettings();
     void cancelWritesNothing_data();
     void cancelWritesNothing();
@@ -156,6 +159,49 @@ void TestDialog::switchesOpenDialog()
     QVERIFY2(LumivaneCopy::waitForExit(dialog, kEndTimeout), LumivaneCopy::describe(dialog));
     QCOMPARE(dialog->exitCode(), 0);
     QVERIFY(!QFile::exists(copy.settingsFile()));
+}
+
+void TestDialog::ownedByTheWindowOfC()
+{
+    // A foreign window too low to be taken for the dialog.
+    const QRect hostGeometry(20, 30, 300, 90);
+    QProcess host;
+    host.setProcessEnvironment(_server.environment());
+    host.start(QStringLiteral(LUMIVANE_E2E_HOSTWINDOW),
+               { QString::number(hostGeometry.width()), QString::number(hostGeometry.height()),
+                 QString::number(hostGeometry.x()), QString::number(hostGeometry.y()) });
+    QVERIFY(QTest::qWaitFor([&] { return host.canReadLine(); }, XServer::Timeout));
+    const xcb_window_t hostWindow = xcb_window_t(host.readLine().trimmed().toUInt());
+    QVERIFY(hostWindow != XCB_WINDOW_NONE);
+
+    LumivaneCopy copy;
+    QVERIFY(copy.isValid());
+    QProcess *dialog = nullptr;
+    QPoint ok;
+    QPoint cancel;
+    const xcb_window_t window =
+        openDialog(copy, { QStringLiteral("/c:%1").arg(hostWindow) }, &dialog, &ok, &cancel);
+    QVERIFY2(window != XCB_WINDOW_NONE, "no dialog; program " + LumivaneCopy::describe(dialog));
+    // X's word for the owner; the window manager keeps the dialog above it.
+    xcb_connection_t *c = _server.connection();
+    QTRY_COMPARE_WITH_TIMEOUT(
+        [&] {
+            xcb_get_property_reply_t *reply = xcb_get_property_reply(
+                c, xcb_get_property(c, 0, window, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 0, 1), nullptr);
+            const xcb_window_t owner = reply && xcb_get_property_value_length(reply) == 4
+                ? *static_cast<const xcb_window_t *>(xcb_get_property_value(reply))
+                : xcb_window_t(XCB_WINDOW_NONE);
+            std::free(reply);
+            return owner;
+        }(),
+        hostWindow, XServer::Timeout);
+    QVERIFY2(_server.geometry(window).intersects(hostGeometry), "the dialog does not open over its owner");
+    QVERIFY(_server.xdotool({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(window) }));
+    QVERIFY(key("Escape"));
+    QVERIFY2(LumivaneCopy::waitForExit(dialog, kEndTimeout), LumivaneCopy::describe(dialog));
+    QCOMPARE(dialog->exitCode(), 0);
+    host.closeWriteChannel();
+    QVERIFY(host.waitForFinished(XServer::Timeout));
 }
 
 void TestDialog::okWritesSettings()
