@@ -98,8 +98,9 @@ void placeOver(QWidget &dialog, Platform::WindowHandle owner)
     placed.moveCenter(QRect(x, y, width, height).center());
     if (const QScreen *screen = QGuiApplication::screenAt(placed.center())) {
         const QRect area = screen->availableGeometry();
-        placed.moveLeft(qBound(area.left(), placed.left(), qMax(area.left(), area.right() - placed.width())));
-        placed.moveTop(qBound(area.top(), placed.top(), qMax(area.top(), area.bottom() - placed.height())));
+        const QPoint last(area.x() + area.width() - placed.width(), area.y() + area.height() - placed.height());
+        placed.moveTo(qBound(area.x(), placed.x(), qMax(area.x(), last.x())),
+                      qBound(area.y(), placed.y(), qMax(area.y(), last.y())));
     }
     dialog.move(placed.topLeft());
 }
@@ -110,7 +111,7 @@ int runSettings(Platform::WindowHandle owner)
     if (owner)
         placeOver(dialog, owner);
     dialog.show();
-    // Once shown: showing a dialog sets its owner from Qt's own windows.
+    // Only now: Qt sets a dialog's owner from its own windows as it shows it.
     if (owner)
         Platform::setOwner(Platform::WindowHandle(dialog.winId()), owner);
     return QApplication::exec();
