@@ -172,19 +172,26 @@ start=$(date +%s)
 grep -q -s -x enabled /proc/sys/fs/binfmt_misc/qemu-i386 \
   || fail "32-bit programs are not handed to qemu-i386: run scripts/deps.sh --test as root"
 use_prefix build-win32/wine
-# Qt's static code takes AVX2 paths that qemu's default processor model
-# faults on; this model has SSE4.2 and no AVX, so the scalar kernel runs.
+# Under qemu's default processor model Qt's static code faults (an AVX2
+# path, vpmaskmovd); this model has SSE4.2 and no AVX, so the program and
+# the tests take their plain paths, the scalar kernel among them.
 QEMU_CPU=Nehalem-v1 ctest --test-dir build-win32 --output-on-failure \
   -R '^(tst_wavefield|tst_platformwin|wine_.*)$'
-# A model with AVX2: the renderer's tests again, the kernel tests with
-# both the scalar and the 32-bit AVX2 kernel. qemu emulates no AVX-512.
-for test in tst_wavefield tst_kernels; do
+# A model with AVX2 (Haswell without TSX, which qemu does not emulate):
+# the renderer's tests again, the kernel tests with both the scalar and the
+# 32-bit AVX2 kernel. qemu emulates no AVX-512.
+# on_avx2 <test> [arguments...]: its log in $work/<test>.log.
+on_avx2() {
+  test=$1
+  shift
   status=0
-  QEMU_CPU=Haswell-v1 tests/windows/wine-test.sh "build-win32/tests/windows/$test.exe" \
-    -platform minimal:enable_fonts >"$work/$test.log" 2>&1 || status=$?
+  QEMU_CPU=Haswell-v2 tests/windows/wine-test.sh "build-win32/tests/windows/$test.exe" "$@" \
+    >"$work/$test.log" 2>&1 || status=$?
   grep -E '^(QINFO|FAIL|Totals)' "$work/$test.log" || true
   [ "$status" = 0 ] || { cat "$work/$test.log"; fail "$test failed on an AVX2 processor model"; }
-done
+}
+on_avx2 tst_wavefield
+on_avx2 tst_kernels -platform minimal:enable_fonts
 grep -q 'row kernels: .*avx2' "$work/tst_kernels.log" || fail "the AVX2 kernel did not run under emulation"
 /usr/lib/wine/wineserver -k
 echo "32-bit emulated tests: $(( $(date +%s) - start )) s"
