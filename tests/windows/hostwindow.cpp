@@ -143,6 +143,18 @@ DWORD exitCodeAfterEnd(HANDLE process)
     return code;
 }
 
+// Waits for the saver to end and checks its exit status; one still running
+// is ended. The process handle is closed.
+void checkExit(HANDLE process, DWORD expected, const char *what)
+{
+    const DWORD code = exitCodeAfterEnd(process);
+    std::printf("saver exit status %ld\n", long(code));
+    check(code == expected, what);
+    if (code == STILL_ACTIVE)
+        TerminateProcess(process, 99);
+    CloseHandle(process);
+}
+
 RECT rectInHost(HWND child, HWND host)
 {
     RECT rect;
@@ -200,13 +212,8 @@ int runPreview(const wchar_t *saver, int width, int height, bool bySystemCommand
         PostMessageW(preview, WM_SYSCOMMAND, SC_MINIMIZE, 0);
     else
         DestroyWindow(host);
-    const DWORD code = exitCodeAfterEnd(process);
-    std::printf("saver exit status %ld\n", long(code));
-    check(code == 0, bySystemCommand ? "WM_SYSCOMMAND ends the preview with status 0"
-                                     : "destroying the host ends the preview with status 0");
-    if (code == STILL_ACTIVE)
-        TerminateProcess(process, 99);
-    CloseHandle(process);
+    checkExit(process, 0, bySystemCommand ? "WM_SYSCOMMAND ends the preview with status 0"
+                                          : "destroying the host ends the preview with status 0");
     if (bySystemCommand)
         DestroyWindow(host);
     return s_iFailures ? 1 : 0;
@@ -220,12 +227,7 @@ int runStale(const wchar_t *saver)
     HANDLE process = startPreview(saver, gone);
     if (!process)
         return 1;
-    const DWORD code = exitCodeAfterEnd(process);
-    std::printf("saver exit status %ld\n", long(code));
-    check(code == 2, "a handle without a window ends the saver with status 2");
-    if (code == STILL_ACTIVE)
-        TerminateProcess(process, 99);
-    CloseHandle(process);
+    checkExit(process, 2, "a handle without a window ends the saver with status 2");
     return s_iFailures ? 1 : 0;
 }
 
@@ -321,12 +323,7 @@ int runConfigure(const wchar_t *saver, const std::wstring &variant)
             check(GetWindow(dialog, GW_OWNER) == nullptr, "the dialog is owned by no window");
         PostMessageW(dialog, WM_CLOSE, 0, 0);
     }
-    const DWORD code = exitCodeAfterEnd(process);
-    std::printf("saver exit status %ld\n", long(code));
-    check(code == 0, "closing the dialog ends the saver with status 0");
-    if (code == STILL_ACTIVE)
-        TerminateProcess(process, 99);
-    CloseHandle(process);
+    checkExit(process, 0, "closing the dialog ends the saver with status 0");
     if (IsWindow(host))
         DestroyWindow(host);
     return s_iFailures ? 1 : 0;
