@@ -105,6 +105,8 @@ check_deliverable() {
   # writes, and per-monitor DPI awareness, which Qt asks for at start-up.
   wrestool -x --raw --type=24 --name=1 "$exe" >build-win32/manifest.xml
   [ -s build-win32/manifest.xml ] || fail "no application manifest (RT_MANIFEST 1)"
+  # Windows refuses to start a program whose manifest it cannot read.
+  xmllint --noout build-win32/manifest.xml || fail "the manifest is not well-formed XML"
   for line in 'level="asInvoker"' \
     '{35138b9a-5d96-4fbd-8e2d-a2440225f93a}' '{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}' \
     '{1f676c76-80e1-4239-95bb-83d0f6d0da78}' '{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}' \
