@@ -50,12 +50,26 @@ finish() {
   pid=""
 }
 
-# window <name pattern>: waits for a visible window of that name (Wine
-# gives X windows their Windows titles) and gives it the input focus.
+# shown <name pattern>: the first visible X window of that name, if any.
+shown() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1; }
+
+# window <name pattern>: waits up to 60 s for a visible window of that name
+# (Wine gives X windows their Windows titles) and gives it the input focus.
+# Wine may replace the X window of a window as it shows it (full screen,
+# for one), so the window must still be the first of that name a moment
+# later.
 window() {
-  id=$(timeout 60 xdotool search --sync --onlyvisible --name "$1" | head -n 1) \
-    || fail "no window named $1 appeared"
-  xdotool windowfocus --sync "$id"
+  id=""
+  for _ in $(seq 60); do
+    found=$(shown "$1")
+    sleep 1
+    if [ -n "$found" ] && [ "$(shown "$1")" = "$found" ]; then
+      id=$found
+      break
+    fi
+  done
+  [ -n "$id" ] || fail "no window named $1 appeared"
+  xdotool windowfocus --sync "$id" || fail "window $id named $1 went away"
   # Keys typed before Qt has seen the window activated go astray.
   sleep 2
   echo "$id"
@@ -96,7 +110,7 @@ settings_file() { tr -d '\r' <"$work/Lumivane.ini"; }
 # Return presses OK, the default button; Escape cancels.
 change_rate_then() {
   start
-  id=$(window '^Lumivane')
+  id=$(window '^Lumivane') || exit 1
   # The slider runs along the bottom of the controls box, right of centre.
   eval "$(xdotool getwindowgeometry --shell "$id")"
   xdotool mousemove --window "$id" $((WIDTH * 3 / 4)) $((HEIGHT - 67)) click 1
@@ -122,7 +136,7 @@ settings-cancel)
   ;;
 saver)
   start /s
-  id=$(window '^Lumivane')
+  id=$(window '^Lumivane') || exit 1
   geometry=$(xdotool getwindowgeometry "$id" | sed -n 's/^ *Geometry: //p')
   screen=$(xdotool getdisplaygeometry | tr ' ' x)
   [ "$geometry" = "$screen" ] || fail "the saver window is $geometry on a $screen screen"
