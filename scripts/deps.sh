@@ -54,11 +54,15 @@ debian_source_for() {
       /^Signed-By:/ { signed = $2 }
       /^Suites:/ { for (i = 2; i <= NF; i++) if ($i == "bookworm") found = 1 }
       END { if (!done) flush() }' "$f"
-  done | sed -n '1,5p'
+  done
   for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
     [ -f "$f" ] || continue
-    awk -v suite="$1" '$1 == "deb" && $3 == "bookworm" {
-      print "Types: deb"; print "URIs: " $2; print "Suites: " suite; print "Components: main"; exit }' "$f"
+    # deb [options] <mirror> <suite> <components>
+    awk -v suite="$1" '$1 == "deb" {
+      i = 2
+      if ($i ~ /^\[/) { while (i < NF && $i !~ /\]$/) i++; i++ }
+      if ($(i + 1) == "bookworm") {
+        print "Types: deb"; print "URIs: " $i; print "Suites: " suite; print "Components: main"; exit } }' "$f"
   done
 }
 
