@@ -2,6 +2,7 @@
 // Start-up: the screen-saver switches choose one of three modes.
 //   /s            full screen on every screen
 //   /p <handle>   live preview inside the host window <handle>
+//   /c:<handle>   the settings dialog, owned by the window <handle>
 //   anything else the settings dialog
 #include "dialog/lumivane3f.h"
 #include "lumivane1f.h"
@@ -56,10 +57,48 @@ int runPreview(const QStringList &arguments)
     return QApplication::exec();
 }
 
-int runSettings()
+// The window that "/c:<handle>" names, or 0 when the argument names none:
+// Windows opens a saver's settings with the handle of its own Screen Saver
+// Settings window.
+Platform::WindowHandle settingsOwner(const QString &argument)
+{
+    if (!argument.startsWith(QLatin1String("/c:"), Qt::CaseInsensitive))
+        return 0;
+    bool ok = false;
+    const int number = argument.midRef(3).toInt(&ok, 10);
+    if (!ok || number == 0)
+        return 0;
+    const Platform::WindowHandle owner = Platform::hostFromNumber(number);
+    return Platform::windowExists(owner) ? owner : 0;
+}
+
+// Centres the dialog over the owner's frame, kept on the owner's screen.
+void placeOver(QWidget &dialog, Platform::WindowHandle owner)
+{
+    int x = 0, y = 0, width = 0, height = 0;
+    if (!Platform::windowFrame(owner, &x, &y, &width, &height))
+        return;
+    dialog.adjustSize();
+    QRect placed(QPoint(0, 0), dialog.size());
+    placed.moveCenter(QRect(x, y, width, height).center());
+    if (const QScreen *screen = QGuiApplication::screenAt(placed.center())) {
+        const QRect area = screen->availableGeometry();
+        const QPoint last(area.x() + area.width() - placed.width(), area.y() + area.height() - placed.height());
+        placed.moveTo(qBound(area.x(), placed.x(), qMax(area.x(), last.x())),
+                      qBound(area.y(), placed.y(), qMax(area.y(), last.y())));
+    }
+    dialog.move(placed.topLeft());
+}
+
+int runSettings(Platform::WindowHandle owner)
 {
     Lumivane3F dialog;
+    if (owner)
+        placeOver(dialog, owner);
     dialog.show();
+    // Only now: Qt sets a dialog's owner from its own windows as it shows it.
+    if (owner)
+        Platform::setOwner(Platform::WindowHandle(dialog.winId()), owner);
     return QApplication::exec();
 }
 
@@ -71,11 +110,11 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("Lumivane Qt"));
     const QStringList arguments = QCoreApplication::arguments();
     if (arguments.size() <= 1)
-        return runSettings();
+        return runSettings(0);
     const QString mode = arguments.at(1).toLower();
     if (mode == QLatin1String("/s"))
         return runSaver();
     if (mode == QLatin1String("/p"))
         return runPreview(arguments);
-    return runSettings();
+    return runSettings(settingsOwner(arguments.at(1)));
 }

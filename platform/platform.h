@@ -34,6 +34,11 @@ void adoptDpiAwareness(WindowHandle window);
 bool embedWindow(WindowHandle child, WindowHandle host);
 // The host's client area size; false when it cannot be read.
 bool clientSize(WindowHandle window, int *width, int *height);
+// The window's outer frame on the screen; false when it cannot be read.
+bool windowFrame(WindowHandle window, int *x, int *y, int *width, int *height);
+// Makes the top-level window owned by owner, a window of another program:
+// it stays in front of its owner. False when either is gone.
+bool setOwner(WindowHandle window, WindowHandle owner);
 
 enum class NativeEvent { Other, Destroyed, SystemCommand };
 // Classifies a native message delivered to the window own.

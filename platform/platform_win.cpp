@@ -238,6 +238,27 @@ bool clientSize(WindowHandle window, int *width, int *height)
     return true;
 }
 
+bool windowFrame(WindowHandle window, int *x, int *y, int *width, int *height)
+{
+    RECT rect;
+    if (!windowExists(window) || !GetWindowRect(toHwnd(window), &rect))
+        return false;
+    *x = rect.left;
+    *y = rect.top;
+    *width = rect.right - rect.left;
+    *height = rect.bottom - rect.top;
+    return true;
+}
+
+bool setOwner(WindowHandle window, WindowHandle owner)
+{
+    if (!windowExists(window) || !windowExists(owner))
+        return false;
+    // For a top-level window this slot is its owner, not a parent.
+    SetWindowLongPtrW(toHwnd(window), GWLP_HWNDPARENT, LONG_PTR(owner));
+    return GetWindow(toHwnd(window), GW_OWNER) == toHwnd(owner);
+}
+
 NativeEvent classifyNativeEvent(const char *, void *message, WindowHandle)
 {
     if (!message)

@@ -327,6 +327,43 @@ bool clientSize(WindowHandle window, int *width, int *height)
     return true;
 }
 
+bool windowFrame(WindowHandle window, int *x, int *y, int *width, int *height)
+{
+    xcb_connection_t *c = connection();
+    if (!c || !fitsWindowId(window))
+        return false;
+    xcb_get_geometry_reply_t *geometry =
+        xcb_get_geometry_reply(c, xcb_get_geometry(c, xcb_drawable_t(window)), nullptr);
+    if (!geometry)
+        return false;
+    // The position relative to the root, through any window manager frame.
+    xcb_translate_coordinates_reply_t *origin = xcb_translate_coordinates_reply(
+        c, xcb_translate_coordinates(c, xcb_window_t(window), geometry->root, 0, 0), nullptr);
+    const bool ok = origin != nullptr;
+    if (ok) {
+        *x = origin->dst_x;
+        *y = origin->dst_y;
+        *width = geometry->width;
+        *height = geometry->height;
+    }
+    std::free(origin);
+    std::free(geometry);
+    return ok;
+}
+
+bool setOwner(WindowHandle window, WindowHandle owner)
+{
+    xcb_connection_t *c = connection();
+    if (!c || !windowExists(window) || !windowExists(owner))
+        return false;
+    // What X calls the owner: the window manager keeps the window above it.
+    const xcb_window_t ownerId = xcb_window_t(owner);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, xcb_window_t(window), XCB_ATOM_WM_TRANSIENT_FOR,
+                        XCB_ATOM_WINDOW, 32, 1, &ownerId);
+    xcb_flush(c);
+    return true;
+}
+
 void adoptDpiAwareness(WindowHandle)
 {
     // X11 windows carry no DPI awareness of their own.

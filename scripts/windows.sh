@@ -5,12 +5,16 @@
 #
 #   build-win32/Lumivane.scr  the deliverable: a 32-bit GUI executable that
 #                             needs no DLL beside it; its file type, imports
-#                             and resources are checked here
+#                             and resources are checked here; it runs end to
+#                             end under Wine, its 32-bit Wine loader emulated
+#                             by qemu-i386 (scripts/deps.sh --test sets that
+#                             up), with the renderer's exactness tests
 #   build-win64/              the same sources for 64-bit Windows, with the
-#                             tests, all run under wine64 on a private Xvfb
+#                             tests, all run under wine64
 #
-# The Qt archives are looked for in $LUMIVANE_QT_MINGW, then in the shared
-# folder beside the project. Usage: scripts/windows.sh [--no-wine]
+# Both run on a private Xvfb. The Qt archives are looked for in
+# $LUMIVANE_QT_MINGW, then in the shared folder beside the project.
+# Usage: scripts/windows.sh [--no-wine]
 set -eu
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -21,7 +25,7 @@ step() { printf '\n==== %s\n' "$*"; }
 fail() { echo "windows.sh: $*" >&2; exit 1; }
 
 qt_dir=""
-for candidate in "${LUMIVANE_QT_MINGW:-}" "$root/../shared/qt5-mingw" /work/shared/qt5-mingw; do
+for candidate in "${LUMIVANE_QT_MINGW:-}" "$root/../shared/qt5-mingw"; do
   if [ -n "$candidate" ] && [ -f "$candidate/qt5.15.8-static-i686-w64-mingw32.tar.xz" ]; then
     qt_dir=$(cd "$candidate" && pwd)
     break
@@ -96,12 +100,28 @@ check_deliverable() {
   echo "version record: $version"
   expected='VS_VERSION_INFO|StringFileInfo|040904B0|CompanyName|FileDescription|FileVersion|0.0.0.0|InternalName|LegalCopyright|OriginalFilename|Lumivane.scr|ProductName|Lumivane|ProductVersion|0.0.0.0|VarFileInfo|Translation|'
   [ "$version" = "$expected" ] || fail "unexpected version record; expected $expected"
+
+  # The application manifest, RT_MANIFEST 1: run as the invoker, the
+  # Windows versions from 7 to 11 known, so no legacy redirection of
+  # writes, and per-monitor DPI awareness, which Qt asks for at start-up.
+  wrestool -x --raw --type=24 --name=1 "$exe" >build-win32/manifest.xml
+  [ -s build-win32/manifest.xml ] || fail "no application manifest (RT_MANIFEST 1)"
+  # Windows refuses to start a program whose manifest it cannot read.
+  xmllint --noout build-win32/manifest.xml || fail "the manifest is not well-formed XML"
+  for line in 'level="asInvoker"' \
+    '{35138b9a-5d96-4fbd-8e2d-a2440225f93a}' '{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}' \
+    '{1f676c76-80e1-4239-95bb-83d0f6d0da78}' '{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}' \
+    '>true/pm</dpiAware>' '>PerMonitor</dpiAwareness>'; do
+    grep -q -F "$line" build-win32/manifest.xml || fail "the manifest lacks $line"
+  done
+  echo "manifest: asInvoker, Windows 7 to 11, per-monitor DPI aware"
 }
 
 step "Windows, 32-bit: the deliverable Lumivane.scr"
 start=$(date +%s)
-configure i686 build-win32 OFF
-cmake --build build-win32 --target Lumivane
+configure i686 build-win32 ON
+# The deliverable, and what of the tests runs under emulation.
+cmake --build build-win32 --target Lumivane hostwindow tst_wavefield tst_kernels tst_platformwin
 check_deliverable
 echo "32-bit build and checks: $(( $(date +%s) - start )) s"
 
@@ -113,12 +133,13 @@ cmake --build build-win64
 echo "64-bit build: $(( $(date +%s) - start )) s"
 [ "$run_wine" = yes ] || exit 0
 
-step "Windows, 64-bit: the tests under Wine on Xvfb"
-start=$(date +%s)
+step "Windows: a private Xvfb and Wine"
 work=$(mktemp -d)
 xvfb_pid=""
 cleanup() {
-  WINEPREFIX="$root/build-win64/wine" /usr/lib/wine/wineserver -k 2>/dev/null || true
+  for prefix in "$root/build-win64/wine" "$root/build-win32/wine"; do
+    WINEPREFIX=$prefix /usr/lib/wine/wineserver -k 2>/dev/null || true
+  done
   [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
   rm -rf "$work"
 }
@@ -128,11 +149,52 @@ xvfb_pid=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || fail "Xvfb did not start"
 export DISPLAY=":$(cat "$work/display")"
-export WINEPREFIX="$root/build-win64/wine" WINEDEBUG=-all WINEARCH=win64
+export WINEDEBUG=-all WINEARCH=win64
 # No downloads of Mono or Gecko when the prefix is made.
 export WINEDLLOVERRIDES="mscoree,mshtml="
 export LUMIVANE_WINE=$wine
-"$wine" wineboot --init >/dev/null 2>&1 || true
-/usr/lib/wine/wineserver -w
+
+# use_prefix <dir>: a 64-bit Wine prefix there, made on first use; with
+# wine32 installed its syswow64 holds the 32-bit DLLs.
+use_prefix() {
+  export WINEPREFIX="$root/$1"
+  "$wine" wineboot --init >/dev/null 2>&1 || true
+  /usr/lib/wine/wineserver -w
+}
+
+step "Windows, 64-bit: the tests under Wine"
+start=$(date +%s)
+use_prefix build-win64/wine
 ctest --test-dir build-win64 --output-on-failure
-echo "Wine tests: $(( $(date +%s) - start )) s"
+/usr/lib/wine/wineserver -k
+echo "64-bit Wine tests: $(( $(date +%s) - start )) s"
+
+step "Windows, 32-bit: the real Lumivane.scr and the renderer's tests, emulated"
+start=$(date +%s)
+[ -x /usr/lib/wine/wine ] || fail "no 32-bit Wine loader (wine32:i386): run scripts/deps.sh --test"
+grep -q -s -x enabled /proc/sys/fs/binfmt_misc/qemu-i386 \
+  || fail "32-bit programs are not handed to qemu-i386: run scripts/deps.sh --test as root"
+use_prefix build-win32/wine
+# Under qemu's default processor model Qt's static code faults (an AVX2
+# path, vpmaskmovd); this model has SSE4.2 and no AVX, so the program and
+# the tests take their plain paths, the scalar kernel among them.
+QEMU_CPU=Nehalem-v1 ctest --test-dir build-win32 --output-on-failure \
+  -R '^(tst_wavefield|tst_platformwin|wine_.*)$'
+# A model with AVX2 (Haswell without TSX, which qemu does not emulate):
+# the renderer's tests again, the kernel tests with both the scalar and the
+# 32-bit AVX2 kernel. qemu emulates no AVX-512.
+# on_avx2 <test> [arguments...]: its log in $work/<test>.log.
+on_avx2() {
+  test=$1
+  shift
+  status=0
+  QEMU_CPU=Haswell-v2 tests/windows/wine-test.sh "build-win32/tests/windows/$test.exe" "$@" \
+    >"$work/$test.log" 2>&1 || status=$?
+  grep -E '^(QINFO|FAIL|Totals)' "$work/$test.log" || true
+  [ "$status" = 0 ] || { cat "$work/$test.log"; fail "$test failed on an AVX2 processor model"; }
+}
+on_avx2 tst_wavefield
+on_avx2 tst_kernels -platform minimal:enable_fonts
+grep -q 'row kernels: .*avx2' "$work/tst_kernels.log" || fail "the AVX2 kernel did not run under emulation"
+/usr/lib/wine/wineserver -k
+echo "32-bit emulated tests: $(( $(date +%s) - start )) s"

@@ -77,7 +77,8 @@ QString describe(const Arguments &arguments)
 QByteArray randomArgument(QRandomGenerator &random)
 {
     static const char *const words[] = {
-        "/s", "/S", "/p", "/P", "/c", "/c:1234", "/s:0", "/p:655", "-s", "/screen", " /s", "/s ",
+        "/s", "/S", "/p", "/P", "/c", "/c:1234", "/C:-1", "/c:", "/c:0x10", "/c:99999999999",
+        "/s:0", "/p:655", "-s", "/screen", " /s", "/s ",
         "/ s", "//s", "\\s", "s", "/", "", "/a", "-p", "/\xc5\xbf", "\xef\xbc\x8fs", "/s\t", "--help" };
     switch (random.bounded(4)) {
     case 0: {

@@ -50,6 +50,7 @@ class TestKernels : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void cleanup();
     void selection();
     void framesEqualReference_data();
@@ -57,6 +58,15 @@ private slots:
     void plainLoopEqualsReference_data();
     void plainLoopEqualsReference();
 };
+
+void TestKernels::initTestCase()
+{
+    // Which kernels a run covered depends on the processor: say so in the log.
+    QStringList names;
+    for (RowKernel::Id id : RowKernel::available())
+        names << RowKernel::name(id);
+    qInfo("row kernels: %s", qPrintable(names.join(QLatin1Char(' '))));
+}
 
 void TestKernels::cleanup()
 {

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 // Settings mode of the real program on an Xvfb: the switches that open the
-// dialog, OK writing the settings file beside the program (and the saver
-// then using it), Cancel and Escape writing nothing, the colour buttons
-// showing their colours, a colour picked in the colour dialog, and the
-// dialog fitting a screen too small for the sizes its DPI asks for.
+// dialog, "/c:<window>" making that window its owner, OK writing the
+// settings file beside the program (and the saver then using it), Cancel and
+// Escape writing nothing, the colour buttons showing their colours, a colour
+// picked in the colour dialog, and the dialog fitting a screen too small for
+// the sizes its DPI asks for.
 #include "lumivanecopy.h"
 #include "screencheck.h"
 #include "xserver.h"
@@ -11,6 +12,8 @@
 #include <QScopeGuard>
 #include <QSettings>
 #include <QtTest>
+
+#include <cstdlib>
 
 namespace {
 
@@ -42,6 +45,7 @@ private slots:
     void initTestCase();
     void switchesOpenDialog_data();
     void switchesOpenDialog();
+    void ownedByTheWindowOfC();
     void okWritesSettings();
     void cancelWritesNothing_data();
     void cancelWritesNothing();
@@ -219,6 +223,43 @@ void TestDialog::switchesOpenDialog()
     QVERIFY(key("Escape"));
     QVERIFY2(run.ended(), run.describe());
     QVERIFY(!QFile::exists(run.copy.settingsFile()));
+}
+
+void TestDialog::ownedByTheWindowOfC()
+{
+    // A foreign window too low to be taken for the dialog.
+    const QRect hostGeometry(20, 30, 300, 90);
+    QProcess host;
+    host.setProcessEnvironment(_server.environment());
+    host.start(QStringLiteral(LUMIVANE_E2E_HOSTWINDOW),
+               { QString::number(hostGeometry.width()), QString::number(hostGeometry.height()),
+                 QString::number(hostGeometry.x()), QString::number(hostGeometry.y()) });
+    QVERIFY(QTest::qWaitFor([&] { return host.canReadLine(); }, XServer::Timeout));
+    const xcb_window_t hostWindow = xcb_window_t(host.readLine().trimmed().toUInt());
+    QVERIFY(hostWindow != XCB_WINDOW_NONE);
+
+    DialogRun run;
+    QVERIFY2(openDialog(run, { QStringLiteral("/c:%1").arg(hostWindow) }), "no dialog; " + run.describe());
+    const xcb_window_t window = run.window;
+    // X's word for the owner; the window manager keeps the dialog above it.
+    xcb_connection_t *c = _server.connection();
+    QTRY_COMPARE_WITH_TIMEOUT(
+        [&] {
+            xcb_get_property_reply_t *reply = xcb_get_property_reply(
+                c, xcb_get_property(c, 0, window, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 0, 1), nullptr);
+            const xcb_window_t owner = reply && xcb_get_property_value_length(reply) == 4
+                ? *static_cast<const xcb_window_t *>(xcb_get_property_value(reply))
+                : xcb_window_t(XCB_WINDOW_NONE);
+            std::free(reply);
+            return owner;
+        }(),
+        hostWindow, XServer::Timeout);
+    QVERIFY2(_server.geometry(window).intersects(hostGeometry), "the dialog does not open over its owner");
+    QVERIFY(_server.xdotool({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(window) }));
+    QVERIFY(key("Escape"));
+    QVERIFY2(run.ended(), run.describe());
+    host.closeWriteChannel();
+    QVERIFY(host.waitForFinished(XServer::Timeout));
 }
 
 void TestDialog::okWritesSettings()

@@ -11,6 +11,11 @@
 //       as above, but a WM_SYSCOMMAND sent to the preview ends it
 //   hostwindow <saver> stale
 //       a handle whose window is gone: the saver exits with status 2
+//   hostwindow <saver> configure owned|stale|plain
+//       the settings dialog as Windows opens it, with "/c:<handle>": owned
+//       by the host window, centred over it and in front of it, open until
+//       closed even when the host goes first; with a handle whose window is
+//       gone, or plain "/c", the dialog opens owned by no window
 //
 // Prints what it checked and exits 0 when all held, 1 otherwise.
 #ifndef NOMINMAX
@@ -73,9 +78,9 @@ std::wstring handleNumber(HWND window)
     return std::to_wstring(number);
 }
 
-HANDLE startSaver(const wchar_t *saver, HWND host)
+HANDLE startSaver(const wchar_t *saver, const std::wstring &arguments, DWORD *processId = nullptr)
 {
-    std::wstring commandLine = L"\"" + std::wstring(saver) + L"\" /p " + handleNumber(host);
+    std::wstring commandLine = L"\"" + std::wstring(saver) + L"\" " + arguments;
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};
@@ -85,7 +90,14 @@ HANDLE startSaver(const wchar_t *saver, HWND host)
         return nullptr;
     }
     CloseHandle(process.hThread);
+    if (processId)
+        *processId = process.dwProcessId;
     return process.hProcess;
+}
+
+HANDLE startPreview(const wchar_t *saver, HWND host)
+{
+    return startSaver(saver, L"/p " + handleNumber(host));
 }
 
 // Handles the host's messages for up to ms milliseconds, or until process
@@ -131,6 +143,18 @@ DWORD exitCodeAfterEnd(HANDLE process)
     return code;
 }
 
+// Waits for the saver to end and checks its exit status; one still running
+// is ended. The process handle is closed.
+void checkExit(HANDLE process, DWORD expected, const char *what)
+{
+    const DWORD code = exitCodeAfterEnd(process);
+    std::printf("saver exit status %ld\n", long(code));
+    check(code == expected, what);
+    if (code == STILL_ACTIVE)
+        TerminateProcess(process, 99);
+    CloseHandle(process);
+}
+
 RECT rectInHost(HWND child, HWND host)
 {
     RECT rect;
@@ -173,7 +197,7 @@ int runPreview(const wchar_t *saver, int width, int height, bool bySystemCommand
     RECT hostClient;
     GetClientRect(host, &hostClient);
     check(hostClient.right == width && hostClient.bottom == height, "the host has the asked client size");
-    HANDLE process = startSaver(saver, host);
+    HANDLE process = startPreview(saver, host);
     if (!process)
         return 1;
     HWND preview = waitForPreview(host, process);
@@ -188,13 +212,8 @@ int runPreview(const wchar_t *saver, int width, int height, bool bySystemCommand
         PostMessageW(preview, WM_SYSCOMMAND, SC_MINIMIZE, 0);
     else
         DestroyWindow(host);
-    const DWORD code = exitCodeAfterEnd(process);
-    std::printf("saver exit status %ld\n", long(code));
-    check(code == 0, bySystemCommand ? "WM_SYSCOMMAND ends the preview with status 0"
-                                     : "destroying the host ends the preview with status 0");
-    if (code == STILL_ACTIVE)
-        TerminateProcess(process, 99);
-    CloseHandle(process);
+    checkExit(process, 0, bySystemCommand ? "WM_SYSCOMMAND ends the preview with status 0"
+                                          : "destroying the host ends the preview with status 0");
     if (bySystemCommand)
         DestroyWindow(host);
     return s_iFailures ? 1 : 0;
@@ -205,22 +224,116 @@ int runStale(const wchar_t *saver)
     HWND gone = createHost(64, 48);
     DestroyWindow(gone);
     check(!IsWindow(gone), "the handle names no window");
-    HANDLE process = startSaver(saver, gone);
+    HANDLE process = startPreview(saver, gone);
     if (!process)
         return 1;
-    const DWORD code = exitCodeAfterEnd(process);
-    std::printf("saver exit status %ld\n", long(code));
-    check(code == 2, "a handle without a window ends the saver with status 2");
-    if (code == STILL_ACTIVE)
-        TerminateProcess(process, 99);
-    CloseHandle(process);
+    checkExit(process, 2, "a handle without a window ends the saver with status 2");
+    return s_iFailures ? 1 : 0;
+}
+
+struct WindowSearch
+{
+    DWORD processId;
+    HWND found;
+};
+
+BOOL CALLBACK findShownWindow(HWND window, LPARAM data)
+{
+    auto *search = reinterpret_cast<WindowSearch *>(data);
+    DWORD processId = 0;
+    GetWindowThreadProcessId(window, &processId);
+    if (processId != search->processId || !IsWindowVisible(window))
+        return TRUE;
+    search->found = window;
+    return FALSE;
+}
+
+// The first shown top-level window of the process.
+HWND waitForShownWindow(DWORD processId, HANDLE process)
+{
+    const DWORD end = GetTickCount() + kStartTimeout;
+    while (int(end - GetTickCount()) > 0) {
+        WindowSearch search = { processId, nullptr };
+        EnumWindows(findShownWindow, reinterpret_cast<LPARAM>(&search));
+        if (search.found)
+            return search.found;
+        if (pumpMessages(100, process))
+            return nullptr;
+    }
+    return nullptr;
+}
+
+// Whether window comes before other in the z-order of the top-level windows.
+bool inFrontOf(HWND window, HWND other)
+{
+    for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT)) {
+        if (w == window)
+            return true;
+        if (w == other)
+            return false;
+    }
+    return false;
+}
+
+void checkOwned(HWND dialog, HWND host, HANDLE process)
+{
+    check(GetWindow(dialog, GW_OWNER) == host, "the dialog is owned by the host window");
+    RECT frame, placed;
+    GetWindowRect(host, &frame);
+    GetWindowRect(dialog, &placed);
+    const POINT centre = { (placed.left + placed.right) / 2, (placed.top + placed.bottom) / 2 };
+    std::printf("host at %ld,%ld-%ld,%ld; dialog centre %ld,%ld\n", frame.left, frame.top, frame.right,
+                frame.bottom, centre.x, centre.y);
+    check(PtInRect(&frame, centre) != FALSE, "the dialog opens over the host window");
+    SetWindowPos(host, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    pumpMessages(1000);
+    check(inFrontOf(dialog, host), "the dialog stays in front of the host raised to the top");
+    // Windows destroys the owned windows of other programs with their owner
+    // no more than it destroys their children: the dialog just loses it.
+    DestroyWindow(host);
+    pumpMessages(1000, process);
+    check(IsWindow(dialog) && WaitForSingleObject(process, 0) == WAIT_TIMEOUT,
+          "the dialog stays open when the host window goes");
+}
+
+int runConfigure(const wchar_t *saver, const std::wstring &variant)
+{
+    // Small and near the corner, so that its centre is not the screen's.
+    HWND host = createHost(320, 200);
+    std::wstring arguments = L"/c";
+    if (variant == L"owned") {
+        arguments += L":" + handleNumber(host);
+    } else if (variant == L"stale") {
+        HWND gone = createHost(64, 48);
+        DestroyWindow(gone);
+        arguments += L":" + handleNumber(gone);
+    }
+    DWORD processId = 0;
+    HANDLE process = startSaver(saver, arguments, &processId);
+    if (!process)
+        return 1;
+    HWND dialog = waitForShownWindow(processId, process);
+    check(dialog != nullptr, "the settings dialog opened");
+    if (dialog) {
+        pumpMessages(1000);
+        check(WaitForSingleObject(process, 0) == WAIT_TIMEOUT, "the dialog stays open until closed");
+        if (variant == L"owned")
+            checkOwned(dialog, host, process);
+        else
+            check(GetWindow(dialog, GW_OWNER) == nullptr, "the dialog is owned by no window");
+        PostMessageW(dialog, WM_CLOSE, 0, 0);
+    }
+    checkExit(process, 0, "closing the dialog ends the saver with status 0");
+    if (IsWindow(host))
+        DestroyWindow(host);
     return s_iFailures ? 1 : 0;
 }
 
 int usage()
 {
     std::fprintf(stderr, "usage: hostwindow <saver> preview|syscommand <width> <height>\n"
-                         "       hostwindow <saver> stale\n");
+                         "       hostwindow <saver> stale\n"
+                         "       hostwindow <saver> configure owned|stale|plain\n");
     return 2;
 }
 
@@ -233,6 +346,8 @@ int wmain(int argc, wchar_t *argv[])
     const std::wstring mode = argv[2];
     if (mode == L"stale")
         return runStale(argv[1]);
+    if (mode == L"configure" && argc == 4)
+        return runConfigure(argv[1], argv[3]);
     if ((mode == L"preview" || mode == L"syscommand") && argc == 5)
         return runPreview(argv[1], std::wcstol(argv[3], nullptr, 10), std::wcstol(argv[4], nullptr, 10),
                           mode == L"syscommand");

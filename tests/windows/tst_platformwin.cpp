@@ -197,6 +197,11 @@ void TestPlatformWin::goneWindow()
     int w = -1;
     int h = -1;
     QVERIFY(!Platform::clientSize(handleOf(host), &w, &h));
+    int x = -1;
+    int y = -1;
+    QVERIFY(!Platform::windowFrame(handleOf(host), &x, &y, &w, &h));
+    QVERIFY(!Platform::setOwner(handleOf(child), handleOf(host)));
+    QCOMPARE(GetWindow(child, GW_OWNER), HWND(nullptr));
     DestroyWindow(child);
 }
 

@@ -7,8 +7,9 @@
 #   wine-e2e.sh <case> <Lumivane.scr> <hostwindow.exe>
 #
 # Cases: settings-ok, settings-cancel, saver, preview, preview-syscommand,
-# preview-invalid. Expects DISPLAY and WINEPREFIX in the environment, and the
-# Wine loader in $LUMIVANE_WINE (default /usr/lib/wine/wine64).
+# preview-invalid, configure-owned, configure-stale, configure-plain.
+# Expects DISPLAY and WINEPREFIX in the environment, and the Wine loader in
+# $LUMIVANE_WINE (default /usr/lib/wine/wine64).
 set -eu
 case_name=$1
 saver=$2
@@ -49,12 +50,26 @@ finish() {
   pid=""
 }
 
-# window <name pattern>: waits for a visible window of that name (Wine
-# gives X windows their Windows titles) and gives it the input focus.
+# shown <name pattern>: the first visible X window of that name, if any.
+shown() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1; }
+
+# window <name pattern>: waits up to 60 s for a visible window of that name
+# (Wine gives X windows their Windows titles) and gives it the input focus.
+# Wine may replace the X window of a window as it shows it (full screen,
+# for one), so the window must still be the first of that name a moment
+# later.
 window() {
-  id=$(timeout 60 xdotool search --sync --onlyvisible --name "$1" | head -n 1) \
-    || fail "no window named $1 appeared"
-  xdotool windowfocus --sync "$id"
+  id=""
+  for _ in $(seq 60); do
+    found=$(shown "$1")
+    sleep 1
+    if [ -n "$found" ] && [ "$(shown "$1")" = "$found" ]; then
+      id=$found
+      break
+    fi
+  done
+  [ -n "$id" ] || fail "no window named $1 appeared"
+  xdotool windowfocus --sync "$id" || fail "window $id named $1 went away"
   # Keys typed before Qt has seen the window activated go astray.
   sleep 2
   echo "$id"
@@ -62,6 +77,29 @@ window() {
 
 # Wine loses keys typed faster than it reads them.
 keys() { xdotool key --delay 300 "$@"; }
+
+# screenshot <file>: the X server's whole screen as an xwd file.
+screenshot() { xwd -root -silent >"$1" || fail "xwd could not read the screen"; }
+
+# xwd_field <file> <offset>: a big-endian 32-bit field of an xwd header.
+xwd_field() { od -An -tu1 -j "$2" -N4 "$1" | awk '{ print $1 * 16777216 + $2 * 65536 + $3 * 256 + $4 }'; }
+
+# palette_counts <xwd file>: of the screen's pixels, how many lie off the
+# default palette's gradient (black to blue, then blue toward white), how
+# many lie on its black-to-blue half and how many on its blue-to-white one,
+# and how many colours there are.
+palette_counts() {
+  [ "$(xwd_field "$1" 28)" = 0 ] && [ "$(xwd_field "$1" 44)" = 32 ] \
+    || fail "the screenshot is not 32-bit pixels in LSB first order"
+  pixels=$(( $(xwd_field "$1" 0) + $(xwd_field "$1" 76) * 12 ))
+  od -An -v -tu1 -w4 -j "$pixels" "$1" | awk '
+    { b = $1; g = $2; r = $3
+      if (!(r == g && (r == 0 || b == 255))) off++
+      else if (r == 0 && b < 255) dark++
+      else if (r > 0) light++
+      seen[r "," g "," b] = 1 }
+    END { for (c in seen) colours++; print off + 0, dark + 0, light + 0, colours + 0 }'
+}
 
 settings_file() { tr -d '\r' <"$work/Lumivane.ini"; }
 
@@ -72,7 +110,7 @@ settings_file() { tr -d '\r' <"$work/Lumivane.ini"; }
 # Return presses OK, the default button; Escape cancels.
 change_rate_then() {
   start
-  id=$(window '^Lumivane')
+  id=$(window '^Lumivane') || exit 1
   # The slider runs along the bottom of the controls box, right of centre.
   eval "$(xdotool getwindowgeometry --shell "$id")"
   xdotool mousemove --window "$id" $((WIDTH * 3 / 4)) $((HEIGHT - 67)) click 1
@@ -98,10 +136,20 @@ settings-cancel)
   ;;
 saver)
   start /s
-  id=$(window '^Lumivane')
+  id=$(window '^Lumivane') || exit 1
   geometry=$(xdotool getwindowgeometry "$id" | sed -n 's/^ *Geometry: //p')
   screen=$(xdotool getdisplaygeometry | tr ' ' x)
   [ "$geometry" = "$screen" ] || fail "the saver window is $geometry on a $screen screen"
+  screenshot "$work/first.xwd"
+  sleep 1
+  screenshot "$work/second.xwd"
+  set -- $(palette_counts "$work/first.xwd")
+  [ "$1" = 0 ] || fail "$1 pixels of the screen are not colours of the palette"
+  [ "$2" -gt 100 ] && [ "$3" -gt 100 ] && [ "$4" -gt 100 ] \
+    || fail "the screen is not the wave field: $2 black-to-blue, $3 blue-to-white pixels, $4 colours"
+  echo "every pixel a colour of the palette: $2 black-to-blue, $3 blue-to-white pixels, $4 colours"
+  cmp -s "$work/first.xwd" "$work/second.xwd" && fail "the picture did not change in a second"
+  echo "the picture changed within a second"
   keys x
   finish
   [ "$status" = 0 ] || fail "a key ended the saver with status $status"
@@ -111,6 +159,10 @@ preview | preview-syscommand)
   mode=preview
   [ "$case_name" = preview ] || mode=syscommand
   "$wine" "$host" "$windows_exe" "$mode" 152 112
+  ;;
+configure-owned | configure-stale | configure-plain)
+  "$wine" "$host" "$windows_exe" configure "${case_name#configure-}"
+  [ ! -e "$work/Lumivane.ini" ] || fail "closing the dialog wrote $(settings_file)"
   ;;
 preview-invalid)
   "$wine" "$host" "$windows_exe" stale
