@@ -8,6 +8,8 @@
 #include <QVector>
 #include <QWidget>
 
+#include "bandlatch.h"
+
 #include <memory>
 
 class QImage;
@@ -129,6 +131,7 @@ private:
     QTimer *_pTimer = nullptr;
     QThreadPool *_pThreadPool = nullptr;
     QVector<QtLumivaneRunnable *> _vRunnables;
+    BandLatch _bandLatch;
     QString _sSettingsFile;
     // Taken on the GUI thread before the jobs start, so that no job calls
     // the detaching QImage::scanLine.

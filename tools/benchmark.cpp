@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "benchmark.h"
 
+#include "effect/bandlatch.h"
 #include "effect/qtlumivane.h"
 #include "effect/rowkernel.h"
 #include "effect/wavefield.h"
@@ -17,22 +18,29 @@
 
 namespace {
 
-// One row band, started afresh every frame as the widget's jobs are.
+// One row band, started every frame as the widget's jobs are: on the same
+// long-lived pool threads, the frame waiting on a latch.
 class BandJob : public QRunnable
 {
 public:
-    BandJob(int first, int end, std::function<void(int, int, int)> work)
-        : _iFirst(first), _iEnd(end), _work(std::move(work))
+    BandJob(int first, int end, BandLatch *latch, std::function<void(int, int, int)> work)
+        : _iFirst(first), _iEnd(end), _pLatch(latch), _work(std::move(work))
     {
         setAutoDelete(false);
     }
-    void run() override { _work(_iTime, _iFirst, _iEnd); }
+    void run() override
+    {
+        _pLatch->enter();
+        _work(_iTime, _iFirst, _iEnd);
+        _pLatch->countDown();
+    }
 
     int _iTime = 0;
 
 private:
     int _iFirst;
     int _iEnd;
+    BandLatch *_pLatch;
     std::function<void(int, int, int)> _work;
 };
 
@@ -46,8 +54,9 @@ public:
     {
         const int jobs = std::max(1, QThread::idealThreadCount());
         for (const auto &band : QtLumivane::splitBands(mode, jobs, height))
-            _jobs.emplace_back(new BandJob(band.first, band.second, work));
+            _jobs.emplace_back(new BandJob(band.first, band.second, &_latch, work));
     }
+    ~Bands() { _pool.waitForDone(-1); }
 
     int threads() const { return std::max<int>(1, int(_jobs.size())); }
 
@@ -57,16 +66,18 @@ public:
             _work(time, 0, _iHeight);
             return;
         }
+        _latch.arm(int(_jobs.size()));
         for (const auto &job : _jobs) {
             job->_iTime = time;
             _pool.start(job.get(), 0);
         }
-        _pool.waitForDone(-1);
+        _latch.wait();
     }
 
 private:
     int _iHeight;
     std::function<void(int, int, int)> _work;
+    BandLatch _latch;
     QThreadPool _pool;
     std::vector<std::unique_ptr<BandJob>> _jobs;
 };
