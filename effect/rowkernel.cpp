@@ -22,6 +22,7 @@ bool processorRuns(RowKernel::Id id)
     case RowKernel::Avx2:
         return __builtin_cpu_supports("avx2");
     case RowKernel::Avx512:
+    case RowKernel::Avx512Float:
         return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
     }
     return false;
@@ -44,7 +45,7 @@ RowKernel::Id best()
 QVector<RowKernel::Id> RowKernel::available()
 {
     QVector<Id> kernels;
-    for (Id id : { Scalar, Avx2, Avx512 }) {
+    for (Id id : { Scalar, Avx2, Avx512, Avx512Float }) {
         if (processorRuns(id))
             kernels.append(id);
     }
@@ -79,13 +80,15 @@ QString RowKernel::name(Id id)
         return QStringLiteral("avx2");
     case Avx512:
         return QStringLiteral("avx512");
+    case Avx512Float:
+        return QStringLiteral("avx512-float");
     }
     return QString();
 }
 
 bool RowKernel::fromName(const QString &text, Id *id)
 {
-    for (Id candidate : { Scalar, Avx2, Avx512 }) {
+    for (Id candidate : { Scalar, Avx2, Avx512, Avx512Float }) {
         if (text == name(candidate)) {
             *id = candidate;
             return true;
@@ -102,6 +105,8 @@ RowKernels::RenderFunction RowKernel::render(Id id)
         return RowKernels::renderAvx2;
     case Avx512:
         return RowKernels::renderAvx512;
+    case Avx512Float:
+        return RowKernels::renderAvx512Float;
 #endif
     default:
         return RowKernels::renderScalar;
@@ -115,6 +120,7 @@ RowKernels::SpreadFunction RowKernel::spread(Id id)
     case Avx2:
         return RowKernels::spreadAvx2;
     case Avx512:
+    case Avx512Float:
         return RowKernels::spreadAvx512;
 #endif
     default:
@@ -128,6 +134,7 @@ RowKernels::FinishFunction RowKernel::finish(Id id)
 #ifdef LUMIVANE_X86_KERNELS
     case Avx2:
     case Avx512:
+    case Avx512Float:
         return RowKernels::finishStreaming;
 #endif
     default:

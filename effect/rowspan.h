@@ -13,6 +13,7 @@ struct RowSpan
 {
     const double *columnRing;      // squared column distance from the ring centre times the ring scale
     const double *base;            // 3 + the column wave
+    const float *baseFloat;        // base rounded to float
     const float *sinTable;         // 1024 entries
     const std::uint32_t *palette;  // padded up to the largest index a pixel can take
     int count;                     // distinct columns in the row, at most MaxCount
@@ -32,8 +33,9 @@ constexpr int MaxCount = 1500;
 // Padding readable entries beyond the last coordinate.
 constexpr int Padding = 16;
 
-// Renders row.count pixels: pixel i from the distinct column i.
-using RenderFunction = void (*)(const RowSpan &row, std::uint32_t *out);
+// Renders row.count pixels: pixel i from the distinct column i. Returns how
+// many of them an exactness guard recomputed the plain way.
+using RenderFunction = int (*)(const RowSpan &row, std::uint32_t *out);
 // Writes line[x] = distinct[columnQ[x]] for x < width, or distinct[x] where
 // columnQ is null. columnQ is non-decreasing and steps by at most 1 per
 // column. line is a scan line (4-byte aligned); the vector kernels write it
@@ -46,7 +48,9 @@ using SpreadFunction = void (*)(const std::uint32_t *distinct, const int *column
 using FinishFunction = void (*)();
 
 // The plain path: any processor, any angle (indexes beyond 32 bits too).
-void renderScalar(const RowSpan &row, std::uint32_t *out);
+int renderScalar(const RowSpan &row, std::uint32_t *out);
+// The palette index of distinct column x, computed the plain way.
+int exactEntry(const RowSpan &row, int x);
 void spreadScalar(const std::uint32_t *distinct, const int *columnQ, std::uint32_t *line, int width);
 void finishScalar();
 
@@ -54,9 +58,12 @@ void finishScalar();
 #define LUMIVANE_X86_KERNELS 1
 // The vector paths truncate the ring wave's scaled angle to 32 bits: the
 // caller uses them only for rows whose angles provably fit.
-void renderAvx2(const RowSpan &row, std::uint32_t *out);
+int renderAvx2(const RowSpan &row, std::uint32_t *out);
 void spreadAvx2(const std::uint32_t *distinct, const int *columnQ, std::uint32_t *line, int width);
-void renderAvx512(const RowSpan &row, std::uint32_t *out);
+int renderAvx512(const RowSpan &row, std::uint32_t *out);
+// Sixteen float lanes; a lane too close to a truncation boundary for float
+// rounding to be trusted is recomputed by exactEntry.
+int renderAvx512Float(const RowSpan &row, std::uint32_t *out);
 void spreadAvx512(const std::uint32_t *distinct, const int *columnQ, std::uint32_t *line, int width);
 void finishStreaming();
 #endif
