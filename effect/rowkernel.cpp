@@ -21,6 +21,8 @@ bool processorRuns(RowKernel::Id id)
         return true;
     case RowKernel::Avx2:
         return __builtin_cpu_supports("avx2");
+    case RowKernel::Avx2Float:
+        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
     case RowKernel::Avx512:
     case RowKernel::Avx512Float:
         return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
@@ -45,7 +47,7 @@ RowKernel::Id best()
 QVector<RowKernel::Id> RowKernel::available()
 {
     QVector<Id> kernels;
-    for (Id id : { Scalar, Avx2, Avx512, Avx512Float }) {
+    for (Id id : { Scalar, Avx2, Avx2Float, Avx512, Avx512Float }) {
         if (processorRuns(id))
             kernels.append(id);
     }
@@ -78,6 +80,8 @@ QString RowKernel::name(Id id)
         return QStringLiteral("scalar");
     case Avx2:
         return QStringLiteral("avx2");
+    case Avx2Float:
+        return QStringLiteral("avx2-float");
     case Avx512:
         return QStringLiteral("avx512");
     case Avx512Float:
@@ -88,7 +92,7 @@ QString RowKernel::name(Id id)
 
 bool RowKernel::fromName(const QString &text, Id *id)
 {
-    for (Id candidate : { Scalar, Avx2, Avx512, Avx512Float }) {
+    for (Id candidate : { Scalar, Avx2, Avx2Float, Avx512, Avx512Float }) {
         if (text == name(candidate)) {
             *id = candidate;
             return true;
@@ -103,6 +107,8 @@ RowKernels::RenderFunction RowKernel::render(Id id)
 #ifdef LUMIVANE_X86_KERNELS
     case Avx2:
         return RowKernels::renderAvx2;
+    case Avx2Float:
+        return RowKernels::renderAvx2Float;
     case Avx512:
         return RowKernels::renderAvx512;
     case Avx512Float:
@@ -118,6 +124,7 @@ RowKernels::SpreadFunction RowKernel::spread(Id id)
     switch (id) {
 #ifdef LUMIVANE_X86_KERNELS
     case Avx2:
+    case Avx2Float:
         return RowKernels::spreadAvx2;
     case Avx512:
     case Avx512Float:
@@ -133,6 +140,7 @@ RowKernels::FinishFunction RowKernel::finish(Id id)
     switch (id) {
 #ifdef LUMIVANE_X86_KERNELS
     case Avx2:
+    case Avx2Float:
     case Avx512:
     case Avx512Float:
         return RowKernels::finishStreaming;

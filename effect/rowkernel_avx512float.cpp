@@ -110,20 +110,23 @@ __m512i sixteenEntries(const RowSpan &row, const Terms &k, int x, __m512 ringWav
 }
 
 // Table look-ups one by one: on the processors measured, plain loads beat
-// the vector gather by far. Kept out of the vectoriser's reach, which would
-// turn them back into gathers.
+// the vector gather by far. Four at a time, so that the loads of one
+// group overlap the stores of the last; kept out of the vectoriser's reach,
+// which would turn them back into gathers. count is a multiple of 4.
+template <typename T>
 __attribute__((optimize("no-tree-vectorize")))
-void lookUp(const float *table, const int *index, float *values, int count)
+void lookUp(const T *table, const int *index, T *values, int count)
 {
-    for (int i = 0; i < count; ++i)
-        values[i] = table[index[i]];
-}
-
-__attribute__((optimize("no-tree-vectorize")))
-void lookUp(const std::uint32_t *table, const int *index, std::uint32_t *values, int count)
-{
-    for (int i = 0; i < count; ++i)
-        values[i] = table[index[i]];
+    for (int i = 0; i < count; i += 4) {
+        const T a = table[index[i]];
+        const T b = table[index[i + 1]];
+        const T c = table[index[i + 2]];
+        const T d = table[index[i + 3]];
+        values[i] = a;
+        values[i + 1] = b;
+        values[i + 2] = c;
+        values[i + 3] = d;
+    }
 }
 
 } // namespace
@@ -181,7 +184,10 @@ int RowKernels::renderAvx512Float(const RowSpan &row, std::uint32_t *out)
             ++recomputed;
         }
     }
-    lookUp(row.palette, index, out, row.count);
+    const int whole = row.count & ~3;
+    lookUp(row.palette, index, out, whole);
+    for (int x = whole; x < row.count; ++x)
+        out[x] = row.palette[index[x]];
     return recomputed;
 }
 

@@ -59,6 +59,8 @@ void finishScalar();
 // The vector paths truncate the ring wave's scaled angle to 32 bits: the
 // caller uses them only for rows whose angles provably fit.
 int renderAvx2(const RowSpan &row, std::uint32_t *out);
+// Eight float lanes with the exactness guard; needs FMA as well.
+int renderAvx2Float(const RowSpan &row, std::uint32_t *out);
 void spreadAvx2(const std::uint32_t *distinct, const int *columnQ, std::uint32_t *line, int width);
 int renderAvx512(const RowSpan &row, std::uint32_t *out);
 // Sixteen float lanes; a lane too close to a truncation boundary for float

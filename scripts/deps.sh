@@ -9,7 +9,7 @@ packages="build-essential cmake ninja-build pkg-config
   xvfb xdotool xserver-xephyr x11-utils fonts-dejavu-core"
 if [ "${1:-}" = "--test" ]; then
   packages="$packages
-  g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix icoutils wine64 xz-utils file xscreensaver"
+  g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix icoutils wine64 xz-utils file xscreensaver xscreensaver-data-extra"
 fi
 missing=""
 for p in $packages; do

@@ -75,7 +75,7 @@ void TestKernels::selection()
     QCOMPARE(kernels.first(), RowKernel::Scalar);
     // Unless told otherwise every renderer takes the last, the fastest.
     QCOMPARE(RowKernel::selected(), kernels.last());
-    for (RowKernel::Id id : { RowKernel::Scalar, RowKernel::Avx2, RowKernel::Avx512, RowKernel::Avx512Float }) {
+    for (RowKernel::Id id : { RowKernel::Scalar, RowKernel::Avx2, RowKernel::Avx2Float, RowKernel::Avx512, RowKernel::Avx512Float }) {
         RowKernel::Id named = RowKernel::Scalar;
         QVERIFY(RowKernel::fromName(RowKernel::name(id), &named));
         QCOMPARE(named, id);
@@ -265,30 +265,41 @@ void TestKernels::guardRecomputesBoundaryLanes()
         QCOMPARE(pixels.back(), 0xDEADBEEF); // nothing past the row
         pixels.pop_back();
         QVERIFY2(pixels == expected, qPrintable(RowKernel::name(kernel)));
-        if (kernel == RowKernel::Avx512Float)
+        if (kernel == RowKernel::Avx2Float || kernel == RowKernel::Avx512Float)
             QCOMPARE(recomputed, BoundaryRow::Count);
     }
 }
 
 void TestKernels::guardIsHitOnRealFrames()
 {
-    if (!RowKernel::select(RowKernel::Avx512Float))
-        QSKIP("this processor has no AVX-512");
     // A saver's frames: a small share of lanes is recomputed, and the frame
-    // still equals the reference (framesEqualReference checks every pixel).
+    // still equals the reference (framesEqualReference checks more frames).
     WaveField field;
     field.resize(1920, 1080, Qt::black, Qt::blue, Qt::white);
     QImage image(1920, 1080, QImage::Format_RGB32);
-    qint64 recomputed = 0;
-    for (int time : { 0, 1, 500, 12345, 90000 }) {
-        field.columnStep(time);
-        recomputed += field.renderRows(time, 0, 1080, image.bits(), image.bytesPerLine());
-        QCOMPARE(image, Reference::Field().frame(1920, 1080, time));
+    QVector<QImage> expected;
+    const int times[] = { 0, 1, 500, 12345, 90000 };
+    for (int time : times)
+        expected.append(Reference::Field().frame(1920, 1080, time));
+    bool tried = false;
+    for (RowKernel::Id kernel : { RowKernel::Avx2Float, RowKernel::Avx512Float }) {
+        if (!RowKernel::select(kernel))
+            continue;
+        tried = true;
+        qint64 recomputed = 0;
+        for (int i = 0; i < 5; ++i) {
+            field.columnStep(times[i]);
+            recomputed += field.renderRows(times[i], 0, 1080, image.bits(), image.bytesPerLine());
+            QCOMPARE(image, expected[i]);
+        }
+        const double share = double(recomputed) / (5.0 * 1500 * 844);
+        qInfo("%s recomputed %lld distinct pixels of 5 frames (%.4f %%)", qPrintable(RowKernel::name(kernel)),
+              recomputed, share * 100.0);
+        QVERIFY(recomputed > 0);
+        QVERIFY(share < 0.01);
     }
-    const double share = double(recomputed) / (5.0 * 1500 * 844);
-    qInfo("recomputed %lld distinct pixels of 5 frames (%.4f %%)", recomputed, share * 100.0);
-    QVERIFY(recomputed > 0);
-    QVERIFY(share < 0.01);
+    if (!tried)
+        QSKIP("this processor runs no float-lane kernel");
 }
 
 QTEST_MAIN(TestKernels)
