@@ -16,7 +16,8 @@
 class BandLatch
 {
 public:
-    // GUI thread, before the first job of a frame is started.
+    // GUI thread, once the frame's data is ready and before the first job
+    // is started: what was written until now is what the jobs will see.
     void arm(int bands);
     // A job, first thing: everything written before arm() is visible.
     void enter();

@@ -279,12 +279,13 @@ void QtLumivane::renderFrame(const int &time)
         renderRows(time, 0, _pImage->height());
     } else {
         // The pool's threads stay alive between frames (waitForDone would
-        // end them); the latch tells when the last band is done.
-        _bandLatch.arm(jobs);
-        for (int i = 0; i < jobs; ++i) {
+        // end them); the latch tells when the last band is done. Arming it
+        // publishes everything the jobs read, their times included.
+        for (int i = 0; i < jobs; ++i)
             _vRunnables[i]->_iTime = time;
+        _bandLatch.arm(jobs);
+        for (int i = 0; i < jobs; ++i)
             _pThreadPool->start(_vRunnables[i], 0);
-        }
         _bandLatch.wait();
     }
     _iFrames = _iFrames == INT_MAX ? _iFrames : _iFrames + 1;

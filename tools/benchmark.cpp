@@ -66,11 +66,11 @@ public:
             _work(time, 0, _iHeight);
             return;
         }
-        _latch.arm(int(_jobs.size()));
-        for (const auto &job : _jobs) {
+        for (const auto &job : _jobs)
             job->_iTime = time;
+        _latch.arm(int(_jobs.size()));
+        for (const auto &job : _jobs)
             _pool.start(job.get(), 0);
-        }
         _latch.wait();
     }
 
