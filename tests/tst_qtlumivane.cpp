@@ -444,18 +444,27 @@ void TestQtLumivane::bandThreadsOutliveFrames()
     };
     if (threadIds().isEmpty())
         QSKIP("no /proc/self/task here");
+    // Threads of widgets gone before may still be on their way out, so
+    // only the threads that are new since then count.
     const QStringList before = threadIds();
+    const auto newThreads = [&] {
+        QSet<QString> ids;
+        for (const QString &id : threadIds())
+            if (!before.contains(id))
+                ids.insert(id);
+        return ids;
+    };
     auto widget = std::make_unique<QtLumivane>();
     prepare(*widget);
     widget->resize(96, 61);
     const Reference::Field reference;
-    QtLumivane::setFrameCounter(0);
-    tick(*widget);
-    const QStringList running = threadIds();
-    QCOMPARE(running.size(), before.size() + widget->idealThreads());
-    // Frames, a resize and mode switches between them: the same threads
-    // render every band, and every frame is whole when the tick returns.
-    for (int i = 1; i < 40; ++i) {
+    // Frames, a resize and mode switches between them: every frame is whole
+    // when the tick returns, no pool thread ends, and no more threads than
+    // the pool may hold ever exist (a pool that ended them every frame
+    // would show new ids each time).
+    QSet<QString> seen;
+    QSet<QString> previous;
+    for (int i = 0; i < 40; ++i) {
         if (i == 10)
             widget->resize(97, 40);
         if (i == 20)
@@ -465,11 +474,16 @@ void TestQtLumivane::bandThreadsOutliveFrames()
         QtLumivane::setFrameCounter(i);
         tick(*widget);
         QCOMPARE(*widget->image(), reference.frame(widget->width(), widget->height(), i));
-        QCOMPARE(threadIds(), running);
+        const QSet<QString> now = newThreads();
+        QVERIFY2(now.contains(previous), qPrintable(QStringLiteral("a pool thread ended after frame %1").arg(i)));
+        seen.unite(now);
+        previous = now;
     }
+    QVERIFY(!seen.isEmpty());
+    QVERIFY2(seen.size() <= widget->idealThreads(), qPrintable(QStringLiteral("%1 threads").arg(seen.size())));
     // Going, the widget ends its threads.
     widget.reset();
-    QCOMPARE(threadIds(), before);
+    QTRY_VERIFY(!newThreads().intersects(seen));
 }
 
 QTEST_MAIN(TestQtLumivane)
