@@ -16,6 +16,8 @@
 #include <chrono>
 #include <memory>
 
+#include <time.h>
+
 namespace {
 
 // One row band, started every frame as the widget's jobs are: on the same
@@ -107,12 +109,22 @@ double Benchmark::median(QVector<double> values)
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
 }
 
+double Benchmark::processMilliseconds()
+{
+#ifdef CLOCK_PROCESS_CPUTIME_ID
+    timespec now;
+    if (clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now) == 0)
+        return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+#endif
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 QString Benchmark::line(const Variant &variant, const Variant *plain, const Variant *fill) const
 {
     const double ms = median(variant.milliseconds);
     const double pixels = double(_options.width) * _options.height;
-    QString text = QStringLiteral("%1 %2 %3").arg(variant.name, -30)
-        .arg(ms, 9, 'f', 3).arg(ms * 1e6 / pixels, 9, 'f', 3);
+    QString text = QStringLiteral("%1 %2 %3 %4").arg(variant.name, -30)
+        .arg(ms, 9, 'f', 3).arg(median(variant.cpuMilliseconds), 9, 'f', 3).arg(ms * 1e6 / pixels, 9, 'f', 3);
     if (plain)
         text += QStringLiteral("   %1").arg(ratioText(ms, median(plain->milliseconds)), -22);
     if (fill)
@@ -147,21 +159,21 @@ QString Benchmark::run()
     QVector<Variant> variants;
     variants.append({ QStringLiteral("plain loop, 1 thread"), [&](int time) {
         plainLoop.render(time, reinterpret_cast<QRgb *>(plainImage.bits()), plainImage.bytesPerLine() / 4);
-    }, {} });
+    }, {}, {} });
     variants.append({ QStringLiteral("engine, mode 0, 1 thread"), [&](int time) {
         field.columnStep(time);
         renderBand(time, 0, h);
-    }, {} });
+    }, {}, {} });
     if (mode != 0) {
         variants.append({ QStringLiteral("engine, mode %1, %2").arg(mode).arg(threadsText(engineBands.threads())),
                           [&](int time) {
             field.columnStep(time);
             engineBands.run(time);
-        }, {} });
+        }, {}, {} });
     }
     variants.append({ QStringLiteral("fill, %1").arg(threadsText(fillBands.threads())), [&](int time) {
         fillBands.run(time);
-    }, {} });
+    }, {}, {} });
 
     // One frame of each unmeasured: pages touched, pool threads started.
     for (Variant &variant : variants)
@@ -178,9 +190,11 @@ QString Benchmark::run()
         for (Variant &variant : variants) {
             for (int i = first; i < last; ++i) {
                 QThread::msleep(RestMilliseconds);
+                const double cpuStart = processMilliseconds();
                 const auto start = std::chrono::steady_clock::now();
                 variant.frame(_options.firstTime + i);
                 const auto stop = std::chrono::steady_clock::now();
+                variant.cpuMilliseconds.append(processMilliseconds() - cpuStart);
                 variant.milliseconds.append(std::chrono::duration<double, std::milli>(stop - start).count());
             }
         }
@@ -192,8 +206,8 @@ QString Benchmark::run()
         .arg(w).arg(h).arg(_options.frames)
         .arg(RowKernel::name(RowKernel::selected()))
         .arg(threadsText(std::max(1, QThread::idealThreadCount())));
-    report += QStringLiteral("%1 %2 %3   %4   %5\n").arg(QString(), -30)
-        .arg(QStringLiteral("ms/frame"), 9).arg(QStringLiteral("ns/pixel"), 9)
+    report += QStringLiteral("%1 %2 %3 %4   %5   %6\n").arg(QString(), -30)
+        .arg(QStringLiteral("ms/frame"), 9).arg(QStringLiteral("cpu ms"), 9).arg(QStringLiteral("ns/pixel"), 9)
         .arg(QStringLiteral("engine/plain"), -22).arg(QStringLiteral("engine/fill"));
     for (const Variant &variant : variants) {
         const bool engine = &variant != &plain && &variant != &fill;

@@ -52,7 +52,7 @@ void usage()
                 "with the three palette colours (default #000000,#0000ff,#ffffff) to FILE\n"
                 "(default frame.png; the format follows the suffix).\n"
                 "--bench renders N frames (default %d) from frame T on and prints the median\n"
-                "time per frame of the plain per-pixel loop on one thread, the renderer in\n"
+                "time per frame (wall time, and processor time of all threads) of the plain per-pixel loop on one thread, the renderer in\n"
                 "thread mode 0, the renderer in the given thread mode (default %d) and a plain\n"
                 "fill of the same pixels on that mode's threads. --kernel runs the renderer\n"
                 "with one of the row kernels this processor has (%s; default %s).\n",
