@@ -50,20 +50,33 @@ else
 fi
 
 # utime + stime of a process and all its threads, in clock ticks.
-cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+cpu_ticks() {
+    awk '{ print $14 + $15 }' "/proc/$1/stat" 2>/dev/null || { echo "process $1 is gone" >&2; exit 1; }
+}
 # Voluntary and involuntary context switches of all its threads.
 switches() { cat /proc/"$1"/task/*/status 2>/dev/null | awk '/ctxt_switches/ { n += $2 } END { print n + 0 }'; }
 
 start_contender() {
     case "$1" in
     mode0|mode1|mode2)
-        XDG_RUNTIME_DIR=$work "$work/Lumivane.scr" /s >/dev/null 2>&1 &
-        saver_pid=$!
-        for _ in $(seq 100); do
-            xdotool search --pid "$saver_pid" >/dev/null 2>&1 && break
-            sleep 0.1
+        # A saver that could not start (a busy machine, a display that is
+        # not ready yet) gets another go.
+        for attempt in 1 2 3; do
+            XDG_RUNTIME_DIR=$work "$work/Lumivane.scr" /s >/dev/null 2>&1 &
+            saver_pid=$!
+            for _ in $(seq 100); do
+                xdotool search --pid "$saver_pid" >/dev/null 2>&1 && break
+                kill -0 "$saver_pid" 2>/dev/null || break
+                sleep 0.1
+            done
+            kill -0 "$saver_pid" 2>/dev/null && break
+            echo "the saver ended at start (attempt $attempt)" >&2
+            wait "$saver_pid" 2>/dev/null || true
         done
-        [ "$1" = mode2 ] || xdotool key "${1#mode}"
+        if [ "$1" != mode2 ] && ! xdotool key "${1#mode}"; then
+            echo "could not press ${1#mode} for $1" >&2
+            exit 1
+        fi
         ;;
     interference)
         [ -x "$hack" ] || { echo "$hack is missing (Debian package xscreensaver-data-extra)" >&2; exit 1; }
