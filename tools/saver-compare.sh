@@ -14,7 +14,9 @@
 # Xephyr with that many screens side by side. Contenders: mode2 (the saver
 # as it starts, /s), mode1 and mode0 (the saver after the key 1 or 0),
 # interference (/usr/libexec/xscreensaver/interference --root at its
-# defaults). Default: mode2 mode0 interference.
+# defaults). Default: mode2 mode0 interference. A saver contender may name
+# another build to run instead, as mode2@path/to/Lumivane.scr, so that two
+# builds take turns in one run.
 set -euo pipefail
 
 exe=$(readlink -f "$1")
@@ -57,24 +59,38 @@ cpu_ticks() {
 switches() { cat /proc/"$1"/task/*/status 2>/dev/null | awk '/ctxt_switches/ { n += $2 } END { print n + 0 }'; }
 
 start_contender() {
+    local saver="$work/Lumivane.scr"
     case "$1" in
-    mode0|mode1|mode2)
+    mode[012]@*)
+        # The other build in a folder of its own, also without settings.
+        saver="$work/other-$(printf %s "${1#*@}" | cksum | cut -d" " -f1)/Lumivane.scr"
+        if [ ! -x "$saver" ]; then
+            mkdir -p "$(dirname "$saver")"
+            cp "$(readlink -f "${1#*@}")" "$saver"
+        fi
+        ;;
+    esac
+    case "$1" in
+    mode0*|mode1*|mode2*)
         # A saver that could not start (a busy machine, a display that is
         # not ready yet) gets another go.
         for attempt in 1 2 3; do
-            XDG_RUNTIME_DIR=$work "$work/Lumivane.scr" /s >/dev/null 2>&1 &
+            XDG_RUNTIME_DIR=$work "$saver" /s >/dev/null 2>&1 &
             saver_pid=$!
             for _ in $(seq 100); do
-                xdotool search --pid "$saver_pid" >/dev/null 2>&1 && break
+                xdotool search --onlyvisible --pid "$saver_pid" >/dev/null 2>&1 && break
                 kill -0 "$saver_pid" 2>/dev/null || break
                 sleep 0.1
             done
+            # Shown is not yet focused: a key sent at once can get lost.
+            sleep 1
             kill -0 "$saver_pid" 2>/dev/null && break
             echo "the saver ended at start (attempt $attempt)" >&2
             wait "$saver_pid" 2>/dev/null || true
         done
-        if [ "$1" != mode2 ] && ! xdotool key "${1#mode}"; then
-            echo "could not press ${1#mode} for $1" >&2
+        local mode=${1:4:1}
+        if [ "$mode" != 2 ] && ! xdotool key "$mode"; then
+            echo "could not press $mode for $1" >&2
             exit 1
         fi
         ;;
