@@ -1,14 +1,12 @@
 // SPDX-License-Identifier: MIT
 // The AVX2 row kernel in eight float lanes, with the exactness guard of the
-// AVX-512 one (rowkernel_avx512float.cpp says why it is exact).
+// AVX-512 one (rowspan.h says why it is exact).
 // Only ever called after the processor said it has AVX2 and FMA.
 #include "rowspan.h"
 
 #ifdef LUMIVANE_X86_KERNELS
 
 #include <immintrin.h>
-
-#include <cmath>
 
 // After the includes, so only this file's code is built for AVX2. The build
 // turns contraction off; the one fused multiply-add below is written out
@@ -18,11 +16,6 @@
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 
 namespace {
-
-const float kIndexScale = 162.97466f;
-const float kAngleGuard = 0x1p-19f;
-const float kLargestAngle = 65536.0f;
-const float kPaletteGuard = 0x1p-19f;
 
 struct Terms
 {
@@ -83,24 +76,6 @@ __m256i eightEntries(const RowSpan &row, const Terms &k, int x, __m256 ringWave,
     return entry;
 }
 
-// Plain loads instead of gathers, four at a time, out of the vectoriser's
-// reach; count is a multiple of 4.
-template <typename T>
-__attribute__((optimize("no-tree-vectorize")))
-void lookUp(const T *table, const int *index, T *values, int count)
-{
-    for (int i = 0; i < count; i += 4) {
-        const T a = table[index[i]];
-        const T b = table[index[i + 1]];
-        const T c = table[index[i + 2]];
-        const T d = table[index[i + 3]];
-        values[i] = a;
-        values[i + 1] = b;
-        values[i + 2] = c;
-        values[i + 3] = d;
-    }
-}
-
 } // namespace
 
 int RowKernels::renderAvx2Float(const RowSpan &row, std::uint32_t *out)
@@ -108,22 +83,19 @@ int RowKernels::renderAvx2Float(const RowSpan &row, std::uint32_t *out)
     if (row.time < 0.0)
         return renderAvx2(row, out);
 
-    const double timeAngle = row.time * double(kIndexScale);
-    const double timeWhole = std::floor(timeAngle);
-    const double timeFraction = timeAngle - timeWhole;
-    const float timeHigh = float(timeFraction);
+    const TimeAngle time = splitTimeAngle(row.time);
     const float paletteScale = float(row.paletteScale);
     const Terms k = {
         _mm256_set1_pd(row.ring),
-        _mm256_set1_ps(timeHigh),
-        _mm256_set1_ps(float(timeFraction - double(timeHigh))),
-        _mm256_set1_epi32(int(static_cast<long long>(timeWhole) & 1023)),
-        _mm256_set1_ps(kIndexScale),
-        _mm256_set1_ps(kAngleGuard),
-        _mm256_set1_ps(kLargestAngle),
+        _mm256_set1_ps(time.fraction),
+        _mm256_set1_ps(time.fractionLow),
+        _mm256_set1_epi32(time.whole),
+        _mm256_set1_ps(FloatIndexScale),
+        _mm256_set1_ps(AngleGuard),
+        _mm256_set1_ps(LargestAngle),
         _mm256_set1_ps(float(row.wave)),
         _mm256_set1_ps(paletteScale),
-        _mm256_set1_ps(paletteScale * kPaletteGuard),
+        _mm256_set1_ps(paletteScale * PaletteGuard),
         _mm256_set1_ps(1.0f),
         _mm256_set1_epi32(1023),
         _mm256_set1_epi32(0x1FC00000),
@@ -144,15 +116,8 @@ int RowKernels::renderAvx2Float(const RowSpan &row, std::uint32_t *out)
         unsigned unsureEntry;
         _mm256_store_si256(reinterpret_cast<__m256i *>(index + x),
                            eightEntries(row, k, x, _mm256_load_ps(ringWave + x), &unsureEntry));
-        unsigned again = unsure[x / 8] | unsureEntry;
-        const int inRow = row.count - x;
-        if (inRow < 8)
-            again &= (1u << inRow) - 1;
-        for (; again; again &= again - 1) {
-            const int lane = __builtin_ctz(again);
-            index[x + lane] = exactEntry(row, x + lane);
-            ++recomputed;
-        }
+        if (const unsigned again = unsure[x / 8] | unsureEntry)
+            recomputed += recomputeLanes(row, x, again, index);
     }
     const int whole = row.count & ~3;
     lookUp(row.palette, index, out, whole);

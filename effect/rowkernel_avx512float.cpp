@@ -17,8 +17,6 @@
 #include <immintrin.h>
 #pragma GCC diagnostic pop
 
-#include <cmath>
-
 // After the includes, so only this file's code is built for AVX-512. The
 // build turns contraction off; the one fused multiply-add below is written
 // out on purpose, to get a product's rounding error exactly.
@@ -27,18 +25,6 @@
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 
 namespace {
-
-const float kIndexScale = 162.97466f;
-// The angle's fraction is summed from terms below 2 in float (three
-// roundings of at most 2^-23) and the plain path rounds the angle itself
-// once in double (at most 2^-22 below 2^31): under 2^-20 in all.
-const float kAngleGuard = 0x1p-19f;
-// Above this the product's rounding error no longer fits that bound: such
-// lanes (only on images many thousand pixels wide) go the plain way.
-const float kLargestAngle = 65536.0f;
-// The palette position: 3 + column wave rounded to float, two float sums
-// and the product with the palette scale, under 2^-20 times the scale.
-const float kPaletteGuard = 0x1p-19f;
 
 struct Terms
 {
@@ -109,52 +95,28 @@ __m512i sixteenEntries(const RowSpan &row, const Terms &k, int x, __m512 ringWav
     return entry;
 }
 
-// Table look-ups one by one: on the processors measured, plain loads beat
-// the vector gather by far. Four at a time, so that the loads of one
-// group overlap the stores of the last; kept out of the vectoriser's reach,
-// which would turn them back into gathers. count is a multiple of 4.
-template <typename T>
-__attribute__((optimize("no-tree-vectorize")))
-void lookUp(const T *table, const int *index, T *values, int count)
-{
-    for (int i = 0; i < count; i += 4) {
-        const T a = table[index[i]];
-        const T b = table[index[i + 1]];
-        const T c = table[index[i + 2]];
-        const T d = table[index[i + 3]];
-        values[i] = a;
-        values[i + 1] = b;
-        values[i + 2] = c;
-        values[i + 3] = d;
-    }
-}
-
 } // namespace
 
 int RowKernels::renderAvx512Float(const RowSpan &row, std::uint32_t *out)
 {
-    // The split of the time's part below relies on angles that are never
+    // The split of the time's part relies on angles that are never
     // negative, as they are from frame time 0 on.
     if (row.time < 0.0)
         return renderAvx512(row, out);
 
-    // time * scale is a product of two floats: exact in double.
-    const double timeAngle = row.time * double(kIndexScale);
-    const double timeWhole = std::floor(timeAngle);
-    const double timeFraction = timeAngle - timeWhole;
-    const float timeHigh = float(timeFraction);
+    const TimeAngle time = splitTimeAngle(row.time);
     const float paletteScale = float(row.paletteScale);
     const Terms k = {
         _mm512_set1_pd(row.ring),
-        _mm512_set1_ps(timeHigh),
-        _mm512_set1_ps(float(timeFraction - double(timeHigh))),
-        _mm512_set1_epi32(int(static_cast<long long>(timeWhole) & 1023)),
-        _mm512_set1_ps(kIndexScale),
-        _mm512_set1_ps(kAngleGuard),
-        _mm512_set1_ps(kLargestAngle),
+        _mm512_set1_ps(time.fraction),
+        _mm512_set1_ps(time.fractionLow),
+        _mm512_set1_epi32(time.whole),
+        _mm512_set1_ps(FloatIndexScale),
+        _mm512_set1_ps(AngleGuard),
+        _mm512_set1_ps(LargestAngle),
         _mm512_set1_ps(float(row.wave)),
         _mm512_set1_ps(paletteScale),
-        _mm512_set1_ps(paletteScale * kPaletteGuard),
+        _mm512_set1_ps(paletteScale * PaletteGuard),
         _mm512_set1_ps(1.0f),
         _mm512_set1_epi32(1023),
         _mm512_set1_epi32(0x1FC00000),
@@ -173,16 +135,8 @@ int RowKernels::renderAvx512Float(const RowSpan &row, std::uint32_t *out)
     for (int x = 0; x < padded; x += 16) {
         __mmask16 unsureEntry;
         _mm512_store_si512(index + x, sixteenEntries(row, k, x, _mm512_load_ps(ringWave + x), &unsureEntry));
-        // Lanes past the row's end are never shown.
-        __mmask16 again = unsure[x / 16] | unsureEntry;
-        const int inRow = row.count - x;
-        if (inRow < 16)
-            again &= __mmask16((1u << inRow) - 1);
-        for (unsigned lanes = again; lanes; lanes &= lanes - 1) {
-            const int lane = __builtin_ctz(lanes);
-            index[x + lane] = exactEntry(row, x + lane);
-            ++recomputed;
-        }
+        if (const unsigned again = unsure[x / 16] | unsureEntry)
+            recomputed += recomputeLanes(row, x, again, index);
     }
     const int whole = row.count & ~3;
     lookUp(row.palette, index, out, whole);

@@ -54,6 +54,40 @@ int exactEntry(const RowSpan &row, int x);
 void spreadScalar(const std::uint32_t *distinct, const int *columnQ, std::uint32_t *line, int width);
 void finishScalar();
 
+// Shared by the float-lane kernels; plain code, built for any processor.
+//
+// The kernels split the ring wave's scaled angle (root + time) * scale into
+// root * scale, taken exactly as a float and its rounding error, and the
+// time's part, split here once per row. The fractions of both are summed in
+// float from terms below 2 (three roundings of at most 2^-23) and the plain
+// path rounds the angle itself once in double (at most 2^-22 below 2^31):
+// under 2^-20 in all, so a lane whose angle lies further than AngleGuard
+// from a whole number truncates exactly as the plain path does.
+constexpr float FloatIndexScale = 162.97466f;
+constexpr float AngleGuard = 0x1p-19f;
+// Above this the product's rounding error no longer fits that bound: such
+// lanes (only on images many thousand pixels wide) go the plain way.
+constexpr float LargestAngle = 65536.0f;
+// The palette position: 3 + column wave rounded to float, two float sums
+// and the product with the palette scale, under 2^-20 times the scale.
+constexpr float PaletteGuard = 0x1p-19f;
+
+struct TimeAngle
+{
+    float fraction;    // of time * scale, rounded to float
+    float fractionLow; // what that rounding left over
+    int whole;         // the whole part, modulo the table size
+};
+// For row.time >= 0 (time * scale, a product of two floats, is exact in double).
+TimeAngle splitTimeAngle(double time);
+// values[i] = table[index[i]] by plain loads, which beat the vector gathers
+// on the processors measured; count is a multiple of 4.
+void lookUp(const float *table, const int *index, float *values, int count);
+void lookUp(const std::uint32_t *table, const int *index, std::uint32_t *values, int count);
+// Puts exactEntry of every lane set in unsure (bit i: column x + i) inside
+// the row into entries[x + i]; returns how many.
+int recomputeLanes(const RowSpan &row, int x, unsigned unsure, int *entries);
+
 #if defined(__x86_64__) || defined(__i386__)
 #define LUMIVANE_X86_KERNELS 1
 // The vector paths truncate the ring wave's scaled angle to 32 bits: the

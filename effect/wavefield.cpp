@@ -193,6 +193,62 @@ int RowKernels::exactEntry(const RowSpan &row, int x)
     return int(((row.base[x] + row.wave) + ringWave) * row.paletteScale);
 }
 
+RowKernels::TimeAngle RowKernels::splitTimeAngle(double time)
+{
+    const double angle = time * double(FloatIndexScale);
+    const double whole = std::floor(angle);
+    const double fraction = angle - whole;
+    const float high = float(fraction);
+    return { high, float(fraction - double(high)), int(static_cast<qint64>(whole) & (WaveField::TableSize - 1)) };
+}
+
+namespace {
+
+// Kept out of the vectoriser's reach, which would emulate a gather here.
+template <typename T>
+__attribute__((optimize("no-tree-vectorize")))
+void lookUpFour(const T *table, const int *index, T *values, int count)
+{
+    // Four at a time, so that the loads of one group overlap the stores of the last.
+    for (int i = 0; i < count; i += 4) {
+        const T a = table[index[i]];
+        const T b = table[index[i + 1]];
+        const T c = table[index[i + 2]];
+        const T d = table[index[i + 3]];
+        values[i] = a;
+        values[i + 1] = b;
+        values[i + 2] = c;
+        values[i + 3] = d;
+    }
+}
+
+} // namespace
+
+void RowKernels::lookUp(const float *table, const int *index, float *values, int count)
+{
+    lookUpFour(table, index, values, count);
+}
+
+void RowKernels::lookUp(const std::uint32_t *table, const int *index, std::uint32_t *values, int count)
+{
+    lookUpFour(table, index, values, count);
+}
+
+int RowKernels::recomputeLanes(const RowSpan &row, int x, unsigned unsure, int *entries)
+{
+    // Lanes past the row's end are never shown.
+    const int inRow = row.count - x;
+    if (inRow < 32)
+        unsure &= (1u << inRow) - 1;
+    int recomputed = 0;
+    for (; unsure; unsure &= unsure - 1) {
+        const int lane = __builtin_ctz(unsure);
+        entries[x + lane] = exactEntry(row, x + lane);
+        ++recomputed;
+    }
+    return recomputed;
+}
+
 int RowKernels::renderScalar(const RowSpan &row, std::uint32_t *out)
 {
     for (int x = 0; x < row.count; ++x)
