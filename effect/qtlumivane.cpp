@@ -29,7 +29,9 @@ QtLumivane::QtLumivaneRunnable::QtLumivaneRunnable(QtLumivane *owner)
 
 void QtLumivane::QtLumivaneRunnable::run()
 {
+    _pOwner->_bandLatch.enter();
     _pOwner->renderRows(_iTime, _iStart, _iEnd);
+    _pOwner->_bandLatch.countDown();
 }
 
 QtLumivane::QtLumivane(QWidget *parent)
@@ -55,6 +57,8 @@ QtLumivane::QtLumivane(QWidget *parent)
 QtLumivane::~QtLumivane()
 {
     Platform::unwatchVisibility(_iVisibilityWatch);
+    // Every frame waits for its bands, so no job runs now; this ends the
+    // pool's threads before the jobs they last ran are deleted.
     _pThreadPool->waitForDone(-1);
     delete _pImage;
     qDeleteAll(_vRunnables);
@@ -273,14 +277,20 @@ void QtLumivane::renderFrame(const int &time)
     if (jobs == 0) {
         renderRows(time, 0, _pImage->height());
     } else {
-        for (int i = 0; i < jobs; ++i) {
+        // The pool's threads stay alive between frames (waitForDone would
+        // end them); the latch tells when the last band is done. Arming it
+        // publishes everything the jobs read, their times included.
+        for (int i = 0; i < jobs; ++i)
             _vRunnables[i]->_iTime = time;
+        _bandLatch.arm(jobs);
+        for (int i = 0; i < jobs; ++i)
             _pThreadPool->start(_vRunnables[i], 0);
-        }
-        _pThreadPool->waitForDone(-1);
+        _bandLatch.wait();
     }
     _iFrames = _iFrames == INT_MAX ? _iFrames : _iFrames + 1;
-    _dRenderTime += double(clock.elapsed());
+    // Nanoseconds, summed in milliseconds: a frame shorter than a
+    // millisecond still counts what it took.
+    _dRenderTime += double(clock.nsecsElapsed()) / 1e6;
     if (_bText)
         drawOverlay();
     emit drawEvent(_pImage);

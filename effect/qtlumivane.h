@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "bandlatch.h"
 #include "settingsfile.h"
 
 #include <QColor>
@@ -139,6 +140,7 @@ private:
     QTimer *_pTimer = nullptr;
     QThreadPool *_pThreadPool = nullptr;
     QVector<QtLumivaneRunnable *> _vRunnables;
+    BandLatch _bandLatch;
     SettingsFile _settingsFile;
     // Taken on the GUI thread before the jobs start, so that no job calls
     // the detaching QImage::scanLine.

@@ -21,7 +21,10 @@ bool processorRuns(RowKernel::Id id)
         return true;
     case RowKernel::Avx2:
         return __builtin_cpu_supports("avx2");
+    case RowKernel::Avx2Float:
+        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
     case RowKernel::Avx512:
+    case RowKernel::Avx512Float:
         return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
     }
     return false;
@@ -44,7 +47,7 @@ RowKernel::Id best()
 QVector<RowKernel::Id> RowKernel::available()
 {
     QVector<Id> kernels;
-    for (Id id : { Scalar, Avx2, Avx512 }) {
+    for (Id id : { Scalar, Avx2, Avx2Float, Avx512, Avx512Float }) {
         if (processorRuns(id))
             kernels.append(id);
     }
@@ -77,15 +80,19 @@ QString RowKernel::name(Id id)
         return QStringLiteral("scalar");
     case Avx2:
         return QStringLiteral("avx2");
+    case Avx2Float:
+        return QStringLiteral("avx2-float");
     case Avx512:
         return QStringLiteral("avx512");
+    case Avx512Float:
+        return QStringLiteral("avx512-float");
     }
     return QString();
 }
 
 bool RowKernel::fromName(const QString &text, Id *id)
 {
-    for (Id candidate : { Scalar, Avx2, Avx512 }) {
+    for (Id candidate : { Scalar, Avx2, Avx2Float, Avx512, Avx512Float }) {
         if (text == name(candidate)) {
             *id = candidate;
             return true;
@@ -100,8 +107,12 @@ RowKernels::RenderFunction RowKernel::render(Id id)
 #ifdef LUMIVANE_X86_KERNELS
     case Avx2:
         return RowKernels::renderAvx2;
+    case Avx2Float:
+        return RowKernels::renderAvx2Float;
     case Avx512:
         return RowKernels::renderAvx512;
+    case Avx512Float:
+        return RowKernels::renderAvx512Float;
 #endif
     default:
         return RowKernels::renderScalar;
@@ -113,8 +124,10 @@ RowKernels::SpreadFunction RowKernel::spread(Id id)
     switch (id) {
 #ifdef LUMIVANE_X86_KERNELS
     case Avx2:
+    case Avx2Float:
         return RowKernels::spreadAvx2;
     case Avx512:
+    case Avx512Float:
         return RowKernels::spreadAvx512;
 #endif
     default:
@@ -127,7 +140,9 @@ RowKernels::FinishFunction RowKernel::finish(Id id)
     switch (id) {
 #ifdef LUMIVANE_X86_KERNELS
     case Avx2:
+    case Avx2Float:
     case Avx512:
+    case Avx512Float:
         return RowKernels::finishStreaming;
 #endif
     default:

@@ -14,7 +14,7 @@
 class RowKernel
 {
 public:
-    enum Id { Scalar, Avx2, Avx512 };
+    enum Id { Scalar, Avx2, Avx2Float, Avx512, Avx512Float };
 
     // The kernels this processor can run, the plain one first.
     static QVector<Id> available();

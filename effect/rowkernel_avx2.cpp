@@ -44,7 +44,7 @@ inline __m128i fourEntries(const RowSpan &row, const Terms &k, int x)
 
 } // namespace
 
-void RowKernels::renderAvx2(const RowSpan &row, std::uint32_t *out)
+int RowKernels::renderAvx2(const RowSpan &row, std::uint32_t *out)
 {
     const Terms k = {
         _mm256_set1_pd(row.ring), _mm256_set1_pd(row.time), _mm256_set1_pd(double(162.97466f)),
@@ -70,6 +70,7 @@ void RowKernels::renderAvx2(const RowSpan &row, std::uint32_t *out)
         const __m256i index = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(entries + x));
         _mm256_maskstore_epi32(reinterpret_cast<int *>(out + x), keep, _mm256_i32gather_epi32(palette, index, 4));
     }
+    return 0;
 }
 
 namespace {

@@ -49,7 +49,7 @@ inline __m256i eightEntries(const RowSpan &row, const Terms &k, int x)
 
 } // namespace
 
-void RowKernels::renderAvx512(const RowSpan &row, std::uint32_t *out)
+int RowKernels::renderAvx512(const RowSpan &row, std::uint32_t *out)
 {
     const Terms k = {
         _mm512_set1_pd(row.ring), _mm512_set1_pd(row.time), _mm512_set1_pd(double(162.97466f)),
@@ -76,6 +76,7 @@ void RowKernels::renderAvx512(const RowSpan &row, std::uint32_t *out)
         const __m512i index = _mm512_loadu_si512(entries + x);
         _mm512_mask_storeu_epi32(out + x, keep, _mm512_i32gather_epi32(index, palette, 4));
     }
+    return 0;
 }
 
 namespace {

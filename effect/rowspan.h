@@ -13,6 +13,7 @@ struct RowSpan
 {
     const double *columnRing;      // squared column distance from the ring centre times the ring scale
     const double *base;            // 3 + the column wave
+    const float *baseFloat;        // base rounded to float
     const float *sinTable;         // 1024 entries
     const std::uint32_t *palette;  // padded up to the largest index a pixel can take
     int count;                     // distinct columns in the row, at most MaxCount
@@ -32,8 +33,9 @@ constexpr int MaxCount = 1500;
 // Padding readable entries beyond the last coordinate.
 constexpr int Padding = 16;
 
-// Renders row.count pixels: pixel i from the distinct column i.
-using RenderFunction = void (*)(const RowSpan &row, std::uint32_t *out);
+// Renders row.count pixels: pixel i from the distinct column i. Returns how
+// many of them an exactness guard recomputed the plain way.
+using RenderFunction = int (*)(const RowSpan &row, std::uint32_t *out);
 // Writes line[x] = distinct[columnQ[x]] for x < width, or distinct[x] where
 // columnQ is null. columnQ is non-decreasing and steps by at most 1 per
 // column. line is a scan line (4-byte aligned); the vector kernels write it
@@ -46,17 +48,58 @@ using SpreadFunction = void (*)(const std::uint32_t *distinct, const int *column
 using FinishFunction = void (*)();
 
 // The plain path: any processor, any angle (indexes beyond 32 bits too).
-void renderScalar(const RowSpan &row, std::uint32_t *out);
+int renderScalar(const RowSpan &row, std::uint32_t *out);
+// The palette index of distinct column x, computed the plain way.
+int exactEntry(const RowSpan &row, int x);
 void spreadScalar(const std::uint32_t *distinct, const int *columnQ, std::uint32_t *line, int width);
 void finishScalar();
+
+// Shared by the float-lane kernels; plain code, built for any processor.
+//
+// The kernels split the ring wave's scaled angle (root + time) * scale into
+// root * scale, taken exactly as a float and its rounding error, and the
+// time's part, split here once per row. The fractions of both are summed in
+// float from terms below 2 (three roundings of at most 2^-23) and the plain
+// path rounds the angle itself once in double (at most 2^-22 below 2^31):
+// under 2^-20 in all, so a lane whose angle lies further than AngleGuard
+// from a whole number truncates exactly as the plain path does.
+constexpr float FloatIndexScale = 162.97466f;
+constexpr float AngleGuard = 0x1p-19f;
+// Above this the product's rounding error no longer fits that bound: such
+// lanes (only on images many thousand pixels wide) go the plain way.
+constexpr float LargestAngle = 65536.0f;
+// The palette position: 3 + column wave rounded to float, two float sums
+// and the product with the palette scale, under 2^-20 times the scale.
+constexpr float PaletteGuard = 0x1p-19f;
+
+struct TimeAngle
+{
+    float fraction;    // of time * scale, rounded to float
+    float fractionLow; // what that rounding left over
+    int whole;         // the whole part, modulo the table size
+};
+// For row.time >= 0 (time * scale, a product of two floats, is exact in double).
+TimeAngle splitTimeAngle(double time);
+// values[i] = table[index[i]] by plain loads, which beat the vector gathers
+// on the processors measured; count is a multiple of 4.
+void lookUp(const float *table, const int *index, float *values, int count);
+void lookUp(const std::uint32_t *table, const int *index, std::uint32_t *values, int count);
+// Puts exactEntry of every lane set in unsure (bit i: column x + i) inside
+// the row into entries[x + i]; returns how many.
+int recomputeLanes(const RowSpan &row, int x, unsigned unsure, int *entries);
 
 #if defined(__x86_64__) || defined(__i386__)
 #define LUMIVANE_X86_KERNELS 1
 // The vector paths truncate the ring wave's scaled angle to 32 bits: the
 // caller uses them only for rows whose angles provably fit.
-void renderAvx2(const RowSpan &row, std::uint32_t *out);
+int renderAvx2(const RowSpan &row, std::uint32_t *out);
+// Eight float lanes with the exactness guard; needs FMA as well.
+int renderAvx2Float(const RowSpan &row, std::uint32_t *out);
 void spreadAvx2(const std::uint32_t *distinct, const int *columnQ, std::uint32_t *line, int width);
-void renderAvx512(const RowSpan &row, std::uint32_t *out);
+int renderAvx512(const RowSpan &row, std::uint32_t *out);
+// Sixteen float lanes; a lane too close to a truncation boundary for float
+// rounding to be trusted is recomputed by exactEntry.
+int renderAvx512Float(const RowSpan &row, std::uint32_t *out);
 void spreadAvx512(const std::uint32_t *distinct, const int *columnQ, std::uint32_t *line, int width);
 void finishStreaming();
 #endif

@@ -107,6 +107,7 @@ void WaveField::resize(int width, int height, const QColor &c1, const QColor &c2
     _pDistinctColumn.reset();
     _pDistinctRing.reset();
     _pDistinctBase.reset();
+    _pDistinctBaseFloat.reset();
     _iDistinct = 0;
     _iWidth = std::max(width, 0);
     _iHeight = std::max(height, 0);
@@ -147,6 +148,7 @@ void WaveField::resize(int width, int height, const QColor &c1, const QColor &c2
     _pDistinctRing.reset(new double[padded]());
     _pDistinctBase.reset(new double[padded]);
     std::fill(_pDistinctBase.get(), _pDistinctBase.get() + padded, 3.0);
+    _pDistinctBaseFloat.reset(new float[padded]);
     if (w > CoordinateRange) {
         // Every coordinate occurs; the distinct columns are numbered by it.
         _pColumnQ.reset(new int[w]);
@@ -162,6 +164,8 @@ void WaveField::resize(int width, int height, const QColor &c1, const QColor &c2
     }
     for (int q = 0; q < _iDistinct; ++q)
         _pDistinctBase[q] = 3.0 + double(_pColumnWave[_pDistinctColumn[q]]);
+    for (int q = 0; q < padded; ++q)
+        _pDistinctBaseFloat[q] = float(_pDistinctBase[q]);
 }
 
 void WaveField::columnStep(const int &time)
@@ -182,13 +186,74 @@ void WaveField::columnStep(const int &time)
     }
 }
 
-void RowKernels::renderScalar(const RowSpan &row, std::uint32_t *out)
+int RowKernels::exactEntry(const RowSpan &row, int x)
 {
-    for (int x = 0; x < row.count; ++x) {
-        const float v = float(row.columnRing[x] + row.ring);
-        const double ringWave = row.sinTable[WaveField::tableIndex(double(WaveField::fastSqrt(v)) + row.time)];
-        out[x] = row.palette[int(((row.base[x] + row.wave) + ringWave) * row.paletteScale)];
+    const float v = float(row.columnRing[x] + row.ring);
+    const double ringWave = row.sinTable[WaveField::tableIndex(double(WaveField::fastSqrt(v)) + row.time)];
+    return int(((row.base[x] + row.wave) + ringWave) * row.paletteScale);
+}
+
+RowKernels::TimeAngle RowKernels::splitTimeAngle(double time)
+{
+    const double angle = time * double(FloatIndexScale);
+    const double whole = std::floor(angle);
+    const double fraction = angle - whole;
+    const float high = float(fraction);
+    return { high, float(fraction - double(high)), int(static_cast<qint64>(whole) & (WaveField::TableSize - 1)) };
+}
+
+namespace {
+
+// Kept out of the vectoriser's reach, which would emulate a gather here.
+template <typename T>
+__attribute__((optimize("no-tree-vectorize")))
+void lookUpFour(const T *table, const int *index, T *values, int count)
+{
+    // Four at a time, so that the loads of one group overlap the stores of the last.
+    for (int i = 0; i < count; i += 4) {
+        const T a = table[index[i]];
+        const T b = table[index[i + 1]];
+        const T c = table[index[i + 2]];
+        const T d = table[index[i + 3]];
+        values[i] = a;
+        values[i + 1] = b;
+        values[i + 2] = c;
+        values[i + 3] = d;
     }
+}
+
+} // namespace
+
+void RowKernels::lookUp(const float *table, const int *index, float *values, int count)
+{
+    lookUpFour(table, index, values, count);
+}
+
+void RowKernels::lookUp(const std::uint32_t *table, const int *index, std::uint32_t *values, int count)
+{
+    lookUpFour(table, index, values, count);
+}
+
+int RowKernels::recomputeLanes(const RowSpan &row, int x, unsigned unsure, int *entries)
+{
+    // Lanes past the row's end are never shown.
+    const int inRow = row.count - x;
+    if (inRow < 32)
+        unsure &= (1u << inRow) - 1;
+    int recomputed = 0;
+    for (; unsure; unsure &= unsure - 1) {
+        const int lane = __builtin_ctz(unsure);
+        entries[x + lane] = exactEntry(row, x + lane);
+        ++recomputed;
+    }
+    return recomputed;
+}
+
+int RowKernels::renderScalar(const RowSpan &row, std::uint32_t *out)
+{
+    for (int x = 0; x < row.count; ++x)
+        out[x] = row.palette[exactEntry(row, x)];
+    return 0;
 }
 
 void RowKernels::spreadScalar(const std::uint32_t *distinct, const int *columnQ,
@@ -218,8 +283,8 @@ bool WaveField::anglesFit32Bits(double ring, double time) const
     return low > -2147483648.0 && high < 2147483648.0;
 }
 
-void WaveField::renderRows(const int &time, const int &first, const int &end,
-                           uchar *bits, int bytesPerLine) const
+int WaveField::renderRows(const int &time, const int &first, const int &end,
+                          uchar *bits, int bytesPerLine) const
 {
     const double t = time * kTimeScale;
     const double c = _fCos[tableIndex(t * kThird)];
@@ -227,7 +292,7 @@ void WaveField::renderRows(const int &time, const int &first, const int &end,
     const float centreOffset = float((c - 1.0) * double(_fPaletteScale));
     const float tf = float(t);
     if (first >= end || !bits || _iWidth == 0)
-        return;
+        return 0;
 
     const int from = std::max(first, 0);
     const int to = std::min(end, _iHeight);
@@ -235,8 +300,9 @@ void WaveField::renderRows(const int &time, const int &first, const int &end,
     const RowKernels::RenderFunction render = RowKernel::render(kernel);
     const RowKernels::SpreadFunction spread = RowKernel::spread(kernel);
     const bool checkAngles = RowKernel::truncatesTo32Bits(kernel);
-    RowSpan row = { _pDistinctRing.get(), _pDistinctBase.get(), _fSin, _pPalette.get(), _iDistinct,
-                    double(_fPaletteScale), 0.0, 0.0, double(tf) };
+    RowSpan row = { _pDistinctRing.get(), _pDistinctBase.get(), _pDistinctBaseFloat.get(), _fSin,
+                    _pPalette.get(), _iDistinct, double(_fPaletteScale), 0.0, 0.0, double(tf) };
+    int recomputed = 0;
     // The distinct pixels of the latest row; rows that share its coordinate
     // are spread from it again rather than copied from the image, which the
     // kernels write past the caches.
@@ -249,10 +315,11 @@ void WaveField::renderRows(const int &time, const int &first, const int &end,
             row.ring = double(_fRingScale) * (dy * dy) + 1.0;
             row.wave = _fSin[tableIndex(double(rowFrequency) * rowY + double(tf))];
             const bool fast = !checkAngles || anglesFit32Bits(row.ring, row.time);
-            (fast ? render : RowKernels::renderScalar)(row, distinct);
+            recomputed += (fast ? render : RowKernels::renderScalar)(row, distinct);
         }
         QRgb *line = reinterpret_cast<QRgb *>(bits + qptrdiff(y) * bytesPerLine);
         spread(distinct, _pColumnQ.get(), line, _iWidth);
     }
     RowKernel::finish(kernel)();
+    return recomputed;
 }

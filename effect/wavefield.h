@@ -46,8 +46,10 @@ public:
     // Per-frame column step for frame time t.
     void columnStep(const int &time);
     // Renders rows first..end-1 of an image whose row 0 starts at bits.
-    // Thread-safe for disjoint row ranges once resize() and columnStep() are done.
-    void renderRows(const int &time, const int &first, const int &end,
+    // Thread-safe for disjoint row ranges once resize() and columnStep() are
+    // done. Returns how many distinct pixels the row kernel's exactness
+    // guard recomputed the plain way.
+    int renderRows(const int &time, const int &first, const int &end,
                     uchar *bits, int bytesPerLine) const;
 
     int width() const { return _iWidth; }
@@ -91,5 +93,6 @@ private:
     std::unique_ptr<int[]> _pDistinctColumn; // first column of each coordinate
     std::unique_ptr<double[]> _pDistinctRing; // column distance times ring scale, per frame
     std::unique_ptr<double[]> _pDistinctBase; // 3 + column wave per coordinate
+    std::unique_ptr<float[]> _pDistinctBaseFloat; // the same rounded to float
     double _dMaxRing = 0.0;                  // the largest of _pDistinctRing this frame
 };

@@ -11,6 +11,9 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <cmath>
+#include <vector>
+
 namespace {
 
 // Where two images first differ, for a readable failure.
@@ -57,6 +60,9 @@ private slots:
     void framesEqualReference();
     void plainLoopEqualsReference_data();
     void plainLoopEqualsReference();
+    void guardRecomputesBoundaryLanes_data();
+    void guardRecomputesBoundaryLanes();
+    void guardIsHitOnRealFrames();
 };
 
 void TestKernels::initTestCase()
@@ -79,7 +85,7 @@ void TestKernels::selection()
     QCOMPARE(kernels.first(), RowKernel::Scalar);
     // Unless told otherwise every renderer takes the last, the fastest.
     QCOMPARE(RowKernel::selected(), kernels.last());
-    for (RowKernel::Id id : { RowKernel::Scalar, RowKernel::Avx2, RowKernel::Avx512 }) {
+    for (RowKernel::Id id : { RowKernel::Scalar, RowKernel::Avx2, RowKernel::Avx2Float, RowKernel::Avx512, RowKernel::Avx512Float }) {
         RowKernel::Id named = RowKernel::Scalar;
         QVERIFY(RowKernel::fromName(RowKernel::name(id), &named));
         QCOMPARE(named, id);
@@ -177,6 +183,133 @@ void TestKernels::plainLoopEqualsReference()
     Reference::PlainLoop(size.width(), size.height())
         .render(time, reinterpret_cast<QRgb *>(image.bits()), image.bytesPerLine() / 4);
     QCOMPARE(firstDifference(image, Reference::Field().frame(size.width(), size.height(), time)), QString());
+}
+
+namespace {
+
+// A row whose every pixel sits on a truncation boundary, where float lanes
+// alone could go either way: the row kernels must still give the plain
+// path's pixels.
+struct BoundaryRow
+{
+    static constexpr int Count = 37; // two whole vectors and a part
+    std::vector<double> columnRing = std::vector<double>(48, 0.0);
+    std::vector<double> base = std::vector<double>(48, 3.0);
+    std::vector<float> baseFloat = std::vector<float>(48, 3.0f);
+    std::vector<std::uint32_t> palette = std::vector<std::uint32_t>(64);
+    WaveField field;
+    RowSpan row{};
+
+    RowSpan &span()
+    {
+        for (int i = 0; i < int(palette.size()); ++i)
+            palette[i] = 0xFF000000u | std::uint32_t(i * 0x010203);
+        row = { columnRing.data(), base.data(), baseFloat.data(), field.sinTable(), palette.data(), Count,
+                1.0, 1.0, 0.0, 0.0 };
+        return row;
+    }
+
+    // The ring wave of column x as the plain path looks it up.
+    double ringWave(int x) const
+    {
+        const float v = float(columnRing[x] + row.ring);
+        return field.sinTable()[WaveField::tableIndex(double(WaveField::fastSqrt(v)) + row.time)];
+    }
+};
+
+// The first frame time from start on at which (root + time) * scale, the
+// plain path's ring-wave angle for this root, lies within 1e-7 of a whole
+// number.
+float timeOnAngleBoundary(float root, float start)
+{
+    for (float time = start;; time = std::nextafter(time, 2.0f * start)) {
+        const double k = (double(root) + double(time)) * double(162.97466f);
+        if (std::fabs(k - std::round(k)) < 1e-7)
+            return time;
+    }
+}
+
+} // namespace
+
+void TestKernels::guardRecomputesBoundaryLanes_data()
+{
+    QTest::addColumn<bool>("paletteBoundary");
+    QTest::newRow("palette position a whole number") << true;
+    QTest::newRow("ring-wave angle a whole number") << false;
+}
+
+void TestKernels::guardRecomputesBoundaryLanes()
+{
+    QFETCH(bool, paletteBoundary);
+    BoundaryRow fixture;
+    RowSpan &row = fixture.span();
+    int floatsWrong = 0;
+    if (paletteBoundary) {
+        // base + ring wave = 4 exactly, so the palette position is 4; base
+        // rounded to float makes a float sum a hair off it.
+        for (int x = 0; x < BoundaryRow::Count; ++x) {
+            fixture.columnRing[x] = 3.0 + 0.731 * x;
+            fixture.base[x] = 4.0 - fixture.ringWave(x);
+            fixture.baseFloat[x] = float(fixture.base[x]);
+            floatsWrong += int((fixture.baseFloat[x] + float(fixture.ringWave(x))) * 1.0f) != 4;
+        }
+    } else {
+        // Root 2 in every column (v = 4) and a time that puts the angle on a
+        // whole number: the float product is off by far more than that.
+        std::fill(fixture.columnRing.begin(), fixture.columnRing.begin() + BoundaryRow::Count, 3.0);
+        const float time = timeOnAngleBoundary(2.0f, 1.0f);
+        row.time = time;
+        const double exact = (2.0 + double(time)) * double(162.97466f);
+        floatsWrong = int((2.0f + time) * 162.97466f) != int(exact) ? BoundaryRow::Count : 0;
+        // Either way the lanes must be recomputed; count the fixture as hard
+        // when plain floats land on the other side.
+        QVERIFY(std::fabs(exact - std::round(exact)) < 1e-7);
+    }
+    qInfo("plain float arithmetic truncates %d of %d lanes the wrong way", floatsWrong, BoundaryRow::Count);
+
+    std::vector<std::uint32_t> expected(BoundaryRow::Count);
+    RowKernels::renderScalar(row, expected.data());
+    for (RowKernel::Id kernel : RowKernel::available()) {
+        std::vector<std::uint32_t> pixels(BoundaryRow::Count + 1, 0xDEADBEEF);
+        const int recomputed = RowKernel::render(kernel)(row, pixels.data());
+        QCOMPARE(pixels.back(), 0xDEADBEEF); // nothing past the row
+        pixels.pop_back();
+        QVERIFY2(pixels == expected, qPrintable(RowKernel::name(kernel)));
+        if (kernel == RowKernel::Avx2Float || kernel == RowKernel::Avx512Float)
+            QCOMPARE(recomputed, BoundaryRow::Count);
+    }
+}
+
+void TestKernels::guardIsHitOnRealFrames()
+{
+    // A saver's frames: a small share of lanes is recomputed, and the frame
+    // still equals the reference (framesEqualReference checks more frames).
+    WaveField field;
+    field.resize(1920, 1080, Qt::black, Qt::blue, Qt::white);
+    QImage image(1920, 1080, QImage::Format_RGB32);
+    QVector<QImage> expected;
+    const int times[] = { 0, 1, 500, 12345, 90000 };
+    for (int time : times)
+        expected.append(Reference::Field().frame(1920, 1080, time));
+    bool tried = false;
+    for (RowKernel::Id kernel : { RowKernel::Avx2Float, RowKernel::Avx512Float }) {
+        if (!RowKernel::select(kernel))
+            continue;
+        tried = true;
+        qint64 recomputed = 0;
+        for (int i = 0; i < 5; ++i) {
+            field.columnStep(times[i]);
+            recomputed += field.renderRows(times[i], 0, 1080, image.bits(), image.bytesPerLine());
+            QCOMPARE(image, expected[i]);
+        }
+        const double share = double(recomputed) / (5.0 * 1500 * 844);
+        qInfo("%s recomputed %lld distinct pixels of 5 frames (%.4f %%)", qPrintable(RowKernel::name(kernel)),
+              recomputed, share * 100.0);
+        QVERIFY(recomputed > 0);
+        QVERIFY(share < 0.01);
+    }
+    if (!tried)
+        QSKIP("this processor runs no float-lane kernel");
 }
 
 QTEST_MAIN(TestKernels)

@@ -5,10 +5,15 @@
 #include "effect/wavefield.h"
 #include "reference.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
+
+#include <algorithm>
+#include <memory>
 
 using Band = QPair<int, int>;
 Q_DECLARE_METATYPE(QVector<Band>)
@@ -83,6 +88,9 @@ private slots:
     void overlayLines();
     void overlayPaintsOnlyItsLines();
     void overlayNotCountedAndFirstFrameCounted();
+    void renderTimeFollowsAFineClock_data();
+    void renderTimeFollowsAFineClock();
+    void bandThreadsOutliveFrames();
 };
 
 void TestQtLumivane::initTestCase()
@@ -378,6 +386,104 @@ void TestQtLumivane::overlayNotCountedAndFirstFrameCounted()
     QCOMPARE(widget.frames(), 0);
     tick(widget);
     QCOMPARE(widget.frames(), 1); // the overlay of this frame already says 1
+}
+
+void TestQtLumivane::renderTimeFollowsAFineClock_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("mode");
+    // Frames well under a millisecond: whole milliseconds per frame would
+    // sum to nearly nothing.
+    QTest::newRow("small, GUI thread") << QSize(320, 200) << 0;
+    QTest::newRow("small, bands") << QSize(320, 200) << 2;
+    QTest::newRow("1280x720, bands") << QSize(1280, 720) << 2;
+}
+
+void TestQtLumivane::renderTimeFollowsAFineClock()
+{
+    QFETCH(QSize, size);
+    QFETCH(int, mode);
+    QtLumivane widget;
+    prepare(widget);
+    widget.setThreadMode(mode);
+    widget.resize(size);
+    // Each tick timed from outside: what the widget adds for a frame lies
+    // within it, and it is most of it (the rest is the signal and the
+    // repaint request). The median ratio shrugs off a tick the machine
+    // interrupted outside the measured part.
+    const int frames = 100;
+    QVector<double> ratios;
+    double outside = 0.0;
+    for (int i = 0; i < frames; ++i) {
+        const double before = widget.renderTime();
+        QElapsedTimer clock;
+        clock.start();
+        tick(widget);
+        const double tickMs = double(clock.nsecsElapsed()) / 1e6;
+        outside += tickMs;
+        ratios.append((widget.renderTime() - before) / tickMs);
+    }
+    std::sort(ratios.begin(), ratios.end());
+    QCOMPARE(widget.frames(), frames);
+    QVERIFY2(widget.renderTime() <= outside,
+             qPrintable(QStringLiteral("%1 ms inside, %2 ms outside").arg(widget.renderTime()).arg(outside)));
+    QVERIFY2(ratios[frames / 2] >= 0.95,
+             qPrintable(QStringLiteral("median share %1, %2 ms of %3 ms")
+                            .arg(ratios[frames / 2]).arg(widget.renderTime()).arg(outside)));
+}
+
+void TestQtLumivane::bandThreadsOutliveFrames()
+{
+    // The threads of the process, as the kernel lists them: a pool that
+    // ended its threads after each frame would leave none of them behind,
+    // and one that started new ones would show new ids.
+    const auto threadIds = [] {
+        QStringList ids = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        ids.sort();
+        return ids;
+    };
+    if (threadIds().isEmpty())
+        QSKIP("no /proc/self/task here");
+    // Threads of widgets gone before may still be on their way out, so
+    // only the threads that are new since then count.
+    const QStringList before = threadIds();
+    const auto newThreads = [&] {
+        QSet<QString> ids;
+        for (const QString &id : threadIds())
+            if (!before.contains(id))
+                ids.insert(id);
+        return ids;
+    };
+    auto widget = std::make_unique<QtLumivane>();
+    prepare(*widget);
+    widget->resize(96, 61);
+    const Reference::Field reference;
+    // Frames, a resize and mode switches between them: every frame is whole
+    // when the tick returns, no pool thread ends, and no more threads than
+    // the pool may hold ever exist (a pool that ended them every frame
+    // would show new ids each time).
+    QSet<QString> seen;
+    QSet<QString> previous;
+    for (int i = 0; i < 40; ++i) {
+        if (i == 10)
+            widget->resize(97, 40);
+        if (i == 20)
+            widget->setThreadMode(1);
+        if (i == 30)
+            widget->setThreadMode(2);
+        QtLumivane::setFrameCounter(i);
+        tick(*widget);
+        QCOMPARE(*widget->image(), reference.frame(widget->width(), widget->height(), i));
+        const QSet<QString> now = newThreads();
+        QVERIFY2(now.contains(previous), qPrintable(QStringLiteral("a pool thread ended after frame %1").arg(i)));
+        seen.unite(now);
+        previous = now;
+    }
+    QVERIFY(!seen.isEmpty());
+    QVERIFY2(seen.size() <= widget->idealThreads(), qPrintable(QStringLiteral("%1 threads").arg(seen.size())));
+    // Going, the widget ends its threads.
+    widget.reset();
+    QTRY_VERIFY(!newThreads().intersects(seen));
 }
 
 QTEST_MAIN(TestQtLumivane)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "benchmark.h"
 
+#include "effect/bandlatch.h"
 #include "effect/qtlumivane.h"
 #include "effect/rowkernel.h"
 #include "effect/wavefield.h"
@@ -15,24 +16,33 @@
 #include <chrono>
 #include <memory>
 
+#include <time.h>
+
 namespace {
 
-// One row band, started afresh every frame as the widget's jobs are.
+// One row band, started every frame as the widget's jobs are: on the same
+// long-lived pool threads, the frame waiting on a latch.
 class BandJob : public QRunnable
 {
 public:
-    BandJob(int first, int end, std::function<void(int, int, int)> work)
-        : _iFirst(first), _iEnd(end), _work(std::move(work))
+    BandJob(int first, int end, BandLatch *latch, std::function<void(int, int, int)> work)
+        : _iFirst(first), _iEnd(end), _pLatch(latch), _work(std::move(work))
     {
         setAutoDelete(false);
     }
-    void run() override { _work(_iTime, _iFirst, _iEnd); }
+    void run() override
+    {
+        _pLatch->enter();
+        _work(_iTime, _iFirst, _iEnd);
+        _pLatch->countDown();
+    }
 
     int _iTime = 0;
 
 private:
     int _iFirst;
     int _iEnd;
+    BandLatch *_pLatch;
     std::function<void(int, int, int)> _work;
 };
 
@@ -46,8 +56,9 @@ public:
     {
         const int jobs = std::max(1, QThread::idealThreadCount());
         for (const auto &band : QtLumivane::splitBands(mode, jobs, height))
-            _jobs.emplace_back(new BandJob(band.first, band.second, work));
+            _jobs.emplace_back(new BandJob(band.first, band.second, &_latch, work));
     }
+    ~Bands() { _pool.waitForDone(-1); }
 
     int threads() const { return std::max<int>(1, int(_jobs.size())); }
 
@@ -57,16 +68,18 @@ public:
             _work(time, 0, _iHeight);
             return;
         }
-        for (const auto &job : _jobs) {
+        for (const auto &job : _jobs)
             job->_iTime = time;
+        _latch.arm(int(_jobs.size()));
+        for (const auto &job : _jobs)
             _pool.start(job.get(), 0);
-        }
-        _pool.waitForDone(-1);
+        _latch.wait();
     }
 
 private:
     int _iHeight;
     std::function<void(int, int, int)> _work;
+    BandLatch _latch;
     QThreadPool _pool;
     std::vector<std::unique_ptr<BandJob>> _jobs;
 };
@@ -96,12 +109,22 @@ double Benchmark::median(QVector<double> values)
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
 }
 
+double Benchmark::processMilliseconds()
+{
+#ifdef CLOCK_PROCESS_CPUTIME_ID
+    timespec now;
+    if (clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now) == 0)
+        return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+#endif
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 QString Benchmark::line(const Variant &variant, const Variant *plain, const Variant *fill) const
 {
     const double ms = median(variant.milliseconds);
     const double pixels = double(_options.width) * _options.height;
-    QString text = QStringLiteral("%1 %2 %3").arg(variant.name, -30)
-        .arg(ms, 9, 'f', 3).arg(ms * 1e6 / pixels, 9, 'f', 3);
+    QString text = QStringLiteral("%1 %2 %3 %4").arg(variant.name, -30)
+        .arg(ms, 9, 'f', 3).arg(median(variant.cpuMilliseconds), 9, 'f', 3).arg(ms * 1e6 / pixels, 9, 'f', 3);
     if (plain)
         text += QStringLiteral("   %1").arg(ratioText(ms, median(plain->milliseconds)), -22);
     if (fill)
@@ -136,21 +159,21 @@ QString Benchmark::run()
     QVector<Variant> variants;
     variants.append({ QStringLiteral("plain loop, 1 thread"), [&](int time) {
         plainLoop.render(time, reinterpret_cast<QRgb *>(plainImage.bits()), plainImage.bytesPerLine() / 4);
-    }, {} });
+    }, {}, {} });
     variants.append({ QStringLiteral("engine, mode 0, 1 thread"), [&](int time) {
         field.columnStep(time);
         renderBand(time, 0, h);
-    }, {} });
+    }, {}, {} });
     if (mode != 0) {
         variants.append({ QStringLiteral("engine, mode %1, %2").arg(mode).arg(threadsText(engineBands.threads())),
                           [&](int time) {
             field.columnStep(time);
             engineBands.run(time);
-        }, {} });
+        }, {}, {} });
     }
     variants.append({ QStringLiteral("fill, %1").arg(threadsText(fillBands.threads())), [&](int time) {
         fillBands.run(time);
-    }, {} });
+    }, {}, {} });
 
     // One frame of each unmeasured: pages touched, pool threads started.
     for (Variant &variant : variants)
@@ -167,9 +190,11 @@ QString Benchmark::run()
         for (Variant &variant : variants) {
             for (int i = first; i < last; ++i) {
                 QThread::msleep(RestMilliseconds);
+                const double cpuStart = processMilliseconds();
                 const auto start = std::chrono::steady_clock::now();
                 variant.frame(_options.firstTime + i);
                 const auto stop = std::chrono::steady_clock::now();
+                variant.cpuMilliseconds.append(processMilliseconds() - cpuStart);
                 variant.milliseconds.append(std::chrono::duration<double, std::milli>(stop - start).count());
             }
         }
@@ -181,8 +206,8 @@ QString Benchmark::run()
         .arg(w).arg(h).arg(_options.frames)
         .arg(RowKernel::name(RowKernel::selected()))
         .arg(threadsText(std::max(1, QThread::idealThreadCount())));
-    report += QStringLiteral("%1 %2 %3   %4   %5\n").arg(QString(), -30)
-        .arg(QStringLiteral("ms/frame"), 9).arg(QStringLiteral("ns/pixel"), 9)
+    report += QStringLiteral("%1 %2 %3 %4   %5   %6\n").arg(QString(), -30)
+        .arg(QStringLiteral("ms/frame"), 9).arg(QStringLiteral("cpu ms"), 9).arg(QStringLiteral("ns/pixel"), 9)
         .arg(QStringLiteral("engine/plain"), -22).arg(QStringLiteral("engine/fill"));
     for (const Variant &variant : variants) {
         const bool engine = &variant != &plain && &variant != &fill;

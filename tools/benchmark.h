@@ -7,7 +7,8 @@
 #include <functional>
 
 // Measures the renderer against the plain per-pixel loop and against a plain
-// fill of the same pixels, and reports median milliseconds per frame.
+// fill of the same pixels, and reports median milliseconds per frame, in
+// wall time and in processor time of all threads.
 //
 // The variants take turns, a few frames each, so whatever else the machine
 // is doing meanwhile falls on all of them alike, and every ratio comes from
@@ -41,9 +42,14 @@ private:
         QString name;
         std::function<void(int time)> frame;
         QVector<double> milliseconds;
+        QVector<double> cpuMilliseconds; // of every thread of the process
+
     };
 
     static double median(QVector<double> values);
+    // Processor time of the whole process (all threads), in milliseconds;
+    // wall time where the system has no such clock.
+    static double processMilliseconds();
     QString line(const Variant &variant, const Variant *plain, const Variant *fill) const;
 
     Options _options;

@@ -52,9 +52,10 @@ void usage()
                 "with the three palette colours (default #000000,#0000ff,#ffffff) to FILE\n"
                 "(default frame.png; the format follows the suffix).\n"
                 "--bench renders N frames (default %d) from frame T on and prints the median\n"
-                "time per frame of the plain per-pixel loop on one thread, the renderer in\n"
-                "thread mode 0, the renderer in the given thread mode (default %d) and a plain\n"
-                "fill of the same pixels on that mode's threads. --kernel runs the renderer\n"
+                "time per frame, wall and processor time of all threads, of the plain\n"
+                "per-pixel loop on one thread, the renderer in thread mode 0, the renderer\n"
+                "in the given thread mode (default %d) and a plain fill of the same pixels\n"
+                "on that mode's threads. --kernel runs the renderer\n"
                 "with one of the row kernels this processor has (%s; default %s).\n",
                 Benchmark::Options().frames, Benchmark::Options().mode, qPrintable(kernelNames()),
                 qPrintable(RowKernel::name(RowKernel::selected())));

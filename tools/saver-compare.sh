@@ -1,0 +1,149 @@
+#!/bin/bash
+# SPDX-License-Identifier: MIT
+# Processor time of the running saver against xscreensaver's "interference"
+# hack, on one private X server: each contender runs in turn for a warm-up
+# and then a measured stretch, the turns alternate for a number of rounds,
+# and the medians and their ratios are printed. Counts user + system
+# seconds per second of wall time of the contender's process (all its
+# threads) and, apart, of the X server, and the contender's context
+# switches per second.
+#
+#   tools/saver-compare.sh path/to/Lumivane.scr [rounds=3] [seconds=20] [screens=1920x1080] [contenders...]
+#
+# screens is one size, or several joined by "+" (1920x1080+1920x1080) for a
+# Xephyr with that many screens side by side. Contenders: mode2 (the saver
+# as it starts, /s), mode1 and mode0 (the saver after the key 1 or 0),
+# interference (/usr/libexec/xscreensaver/interference --root at its
+# defaults). Default: mode2 mode0 interference. A saver contender may name
+# another build to run instead, as mode2@path/to/Lumivane.scr, so that two
+# builds take turns in one run.
+set -euo pipefail
+
+exe=$(readlink -f "$1")
+rounds=${2:-3}
+seconds=${3:-20}
+screens=${4:-1920x1080}
+shift $(( $# >= 4 ? 4 : $# ))
+contenders=("$@")
+[ "${#contenders[@]}" -gt 0 ] || contenders=(mode2 mode0 interference)
+warmup=3
+hack=/usr/libexec/xscreensaver/interference
+ticks=$(getconf CLK_TCK)
+
+IFS=+ read -r -a sizes <<<"$screens"
+. "$(dirname "$0")/private-screen.sh"
+if [ "${#sizes[@]}" -eq 1 ]; then
+    private_screen "$exe" "${sizes[0]}"
+    server_pid=$xvfb_pid
+else
+    # Several screens: a Xephyr with them side by side, inside an Xvfb big
+    # enough to hold it.
+    total_width=0
+    for size in "${sizes[@]}"; do total_width=$((total_width + ${size%x*})); done
+    private_screen "$exe" "${total_width}x${sizes[0]#*x}"
+    xephyr_args=()
+    for size in "${sizes[@]}"; do xephyr_args+=(-screen "$size"); done
+    Xephyr "${xephyr_args[@]}" +xinerama -extension RANDR -nolisten tcp -displayfd 4 4>"$work/xephyr" 2>/dev/null &
+    server_pid=$!
+    for _ in $(seq 50); do [ -s "$work/xephyr" ] && break; sleep 0.1; done
+    [ -s "$work/xephyr" ] || { echo "Xephyr did not start" >&2; exit 1; }
+    export DISPLAY=":$(cat "$work/xephyr")"
+    trap 'kill "$server_pid" 2>/dev/null || true; private_screen_cleanup' EXIT
+fi
+
+# utime + stime of a process and all its threads, in clock ticks.
+cpu_ticks() {
+    awk '{ print $14 + $15 }' "/proc/$1/stat" 2>/dev/null || { echo "process $1 is gone" >&2; exit 1; }
+}
+# Voluntary and involuntary context switches of all its threads.
+switches() { cat /proc/"$1"/task/*/status 2>/dev/null | awk '/ctxt_switches/ { n += $2 } END { print n + 0 }'; }
+
+start_contender() {
+    local saver="$work/Lumivane.scr"
+    case "$1" in
+    mode[012]@*)
+        # The other build in a folder of its own, also without settings.
+        saver="$work/other-$(printf %s "${1#*@}" | cksum | cut -d" " -f1)/Lumivane.scr"
+        if [ ! -x "$saver" ]; then
+            mkdir -p "$(dirname "$saver")"
+            cp "$(readlink -f "${1#*@}")" "$saver"
+        fi
+        ;;
+    esac
+    case "$1" in
+    mode0*|mode1*|mode2*)
+        # A saver that could not start (a busy machine, a display that is
+        # not ready yet) gets another go.
+        for attempt in 1 2 3; do
+            XDG_RUNTIME_DIR=$work "$saver" /s >/dev/null 2>&1 &
+            saver_pid=$!
+            for _ in $(seq 100); do
+                xdotool search --onlyvisible --pid "$saver_pid" >/dev/null 2>&1 && break
+                kill -0 "$saver_pid" 2>/dev/null || break
+                sleep 0.1
+            done
+            # Shown is not yet focused: a key sent at once can get lost.
+            sleep 1
+            kill -0 "$saver_pid" 2>/dev/null && break
+            echo "the saver ended at start (attempt $attempt)" >&2
+            wait "$saver_pid" 2>/dev/null || true
+        done
+        local mode=${1:4:1}
+        if [ "$mode" != 2 ] && ! xdotool key "$mode"; then
+            echo "could not press $mode for $1" >&2
+            exit 1
+        fi
+        ;;
+    interference)
+        [ -x "$hack" ] || { echo "$hack is missing (Debian package xscreensaver-data-extra)" >&2; exit 1; }
+        "$hack" --root >/dev/null 2>&1 &
+        saver_pid=$!
+        ;;
+    *)
+        echo "unknown contender $1" >&2
+        exit 2
+        ;;
+    esac
+}
+
+declare -A cpu server rate
+for round in $(seq "$rounds"); do
+    for contender in "${contenders[@]}"; do
+        start_contender "$contender"
+        sleep "$warmup"
+        kill -0 "$saver_pid" 2>/dev/null || { echo "$contender ended early" >&2; exit 1; }
+        t0=$(cpu_ticks "$saver_pid"); x0=$(cpu_ticks "$server_pid"); s0=$(switches "$saver_pid")
+        n0=$(date +%s%N)
+        sleep "$seconds"
+        t1=$(cpu_ticks "$saver_pid"); x1=$(cpu_ticks "$server_pid"); s1=$(switches "$saver_pid")
+        n1=$(date +%s%N)
+        kill "$saver_pid"
+        wait "$saver_pid" 2>/dev/null || true
+        saver_pid=
+        read -r c x r < <(awk -v t=$((t1 - t0)) -v x=$((x1 - x0)) -v s=$((s1 - s0)) -v hz="$ticks" \
+            -v ns=$((n1 - n0)) 'BEGIN { w = ns / 1e9; printf "%.4f %.4f %.0f\n", t / hz / w, x / hz / w, s / w }')
+        printf 'round %d  %-13s %6.2f %% of a core  (X server %5.2f %%)  %4d switches/s\n' \
+            "$round" "$contender" "$(awk -v c="$c" 'BEGIN { print c * 100 }')" \
+            "$(awk -v x="$x" 'BEGIN { print x * 100 }')" "$r"
+        cpu[$contender]+="$c "
+        server[$contender]+="$x "
+        rate[$contender]+="$r "
+    done
+done
+
+median() { tr ' ' '\n' | grep -v '^$' | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+echo "medians of $rounds rounds, ${seconds} s each, screens $screens:"
+first=${contenders[0]}
+first_median=$(median <<<"${cpu[$first]}")
+for contender in "${contenders[@]}"; do
+    m=$(median <<<"${cpu[$contender]}")
+    printf '  %-13s %6.2f %% of a core  (X server %5.2f %%)  %4d switches/s  %s\n' "$contender" \
+        "$(awk -v c="$m" 'BEGIN { print c * 100 }')" \
+        "$(awk -v c="$(median <<<"${server[$contender]}")" 'BEGIN { print c * 100 }')" \
+        "$(median <<<"${rate[$contender]}")" \
+        "$(awk -v a="$m" -v b="$first_median" -v f="$first" 'BEGIN { if (b > 0) printf "%.2f x %s", a / b, f }')"
+done
+if [[ " ${contenders[*]} " == *" interference "* && "$first" != interference ]]; then
+    awk -v a="$first_median" -v b="$(median <<<"${cpu[interference]}")" -v f="$first" \
+        'BEGIN { if (b > 0) printf "%s / interference = %.2f\n", f, a / b }'
+fi
