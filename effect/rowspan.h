@@ -15,6 +15,7 @@ struct RowSpan
     const double *base;            // 3 + the column wave
     const float *baseFloat;        // base rounded to float
     const float *sinTable;         // 1024 entries
+    const float *cosTable;         // 1024 entries, on the same angles
     const std::uint32_t *palette;  // padded up to the largest index a pixel can take
     int count;                     // distinct columns in the row, at most MaxCount
     double paletteScale;
@@ -38,21 +39,17 @@ constexpr int Padding = 16;
 using RenderFunction = int (*)(const RowSpan &row, std::uint32_t *out);
 // Writes line[x] = distinct[columnQ[x]] for x < width, or distinct[x] where
 // columnQ is null. columnQ is non-decreasing and steps by at most 1 per
-// column. line is a scan line (4-byte aligned); the vector kernels write it
-// with streaming stores, which keep the frame out of the caches that the
-// row's tables need.
+// column. line is a scan line (4-byte aligned). The kernels write it with
+// ordinary stores, not streaming ones: the frame is copied to the window
+// right after, and that copy is cheaper from the cache.
 using SpreadFunction = void (*)(const std::uint32_t *distinct, const int *columnQ,
                                 std::uint32_t *line, int width);
-// Orders a thread's streaming stores before whatever it does next, such as
-// telling the GUI thread that its band is done.
-using FinishFunction = void (*)();
 
 // The plain path: any processor, any angle (indexes beyond 32 bits too).
 int renderScalar(const RowSpan &row, std::uint32_t *out);
 // The palette index of distinct column x, computed the plain way.
 int exactEntry(const RowSpan &row, int x);
 void spreadScalar(const std::uint32_t *distinct, const int *columnQ, std::uint32_t *line, int width);
-void finishScalar();
 
 // Shared by the float-lane kernels; plain code, built for any processor.
 //
@@ -71,6 +68,18 @@ constexpr float LargestAngle = 65536.0f;
 // The palette position: 3 + column wave rounded to float, two float sums
 // and the product with the palette scale, under 2^-20 times the scale.
 constexpr float PaletteGuard = 0x1p-19f;
+// The AVX-512 float kernel forms the sine of table index 32 s + r from the
+// tables' entries at 32 s and r: sin(32 s) cos(r) + cos(32 s) sin(r), one
+// product and one fused multiply-add in float. The angles add up exactly,
+// so it differs from the table only by float rounding: at most 2^-24 over
+// all 1024 indexes with the tables built here. The kernel's palette guard
+// allows this much more; sineSplitFits proves the bound for the tables the
+// build's maths library makes, and without it the kernel isn't offered.
+constexpr float SineError = 0x1p-22f;
+// The split sine of table index k, exactly as the kernel forms it.
+float splitSine(const float *sinTable, const float *cosTable, int k);
+// Whether splitSine is within SineError of the table for every index.
+bool sineSplitFits(const float *sinTable, const float *cosTable);
 
 struct TimeAngle
 {
@@ -101,7 +110,6 @@ int renderAvx512(const RowSpan &row, std::uint32_t *out);
 // rounding to be trusted is recomputed by exactEntry.
 int renderAvx512Float(const RowSpan &row, std::uint32_t *out);
 void spreadAvx512(const std::uint32_t *distinct, const int *columnQ, std::uint32_t *line, int width);
-void finishStreaming();
 #endif
 
 } // namespace RowKernels

@@ -234,6 +234,25 @@ void RowKernels::lookUp(const std::uint32_t *table, const int *index, std::uint3
     lookUpFour(table, index, values, count);
 }
 
+float RowKernels::splitSine(const float *sinTable, const float *cosTable, int k)
+{
+    const int high = k & ~31;
+    const int low = k & 31;
+    return std::fma(sinTable[high], cosTable[low], cosTable[high] * sinTable[low]);
+}
+
+bool RowKernels::sineSplitFits(const float *sinTable, const float *cosTable)
+{
+    // One float step (2^-24 below 1) short of the bound, in case a maths
+    // library's fma rounded differently from the processor's.
+    const double bound = double(SineError) - 0x1p-24;
+    for (int k = 0; k < WaveField::TableSize; ++k) {
+        if (!(std::fabs(double(splitSine(sinTable, cosTable, k)) - double(sinTable[k])) <= bound))
+            return false;
+    }
+    return true;
+}
+
 int RowKernels::recomputeLanes(const RowSpan &row, int x, unsigned unsure, int *entries)
 {
     // Lanes past the row's end are never shown.
@@ -267,10 +286,6 @@ void RowKernels::spreadScalar(const std::uint32_t *distinct, const int *columnQ,
         line[x] = distinct[columnQ[x]];
 }
 
-void RowKernels::finishScalar()
-{
-}
-
 bool WaveField::anglesFit32Bits(double ring, double time) const
 {
     // Every pixel of the row has a distance from 0 to _dMaxRing, and each
@@ -300,12 +315,11 @@ int WaveField::renderRows(const int &time, const int &first, const int &end,
     const RowKernels::RenderFunction render = RowKernel::render(kernel);
     const RowKernels::SpreadFunction spread = RowKernel::spread(kernel);
     const bool checkAngles = RowKernel::truncatesTo32Bits(kernel);
-    RowSpan row = { _pDistinctRing.get(), _pDistinctBase.get(), _pDistinctBaseFloat.get(), _fSin,
+    RowSpan row = { _pDistinctRing.get(), _pDistinctBase.get(), _pDistinctBaseFloat.get(), _fSin, _fCos,
                     _pPalette.get(), _iDistinct, double(_fPaletteScale), 0.0, 0.0, double(tf) };
     int recomputed = 0;
     // The distinct pixels of the latest row; rows that share its coordinate
-    // are spread from it again rather than copied from the image, which the
-    // kernels write past the caches.
+    // are spread from it again, which costs no more than copying the line.
     QRgb distinct[CoordinateRange + RowKernels::Padding];
     std::fill(distinct + _iDistinct, std::end(distinct), 0u); // read whole by a spread
     for (int y = from; y < to; ++y) {
@@ -320,6 +334,5 @@ int WaveField::renderRows(const int &time, const int &first, const int &end,
         QRgb *line = reinterpret_cast<QRgb *>(bits + qptrdiff(y) * bytesPerLine);
         spread(distinct, _pColumnQ.get(), line, _iWidth);
     }
-    RowKernel::finish(kernel)();
     return recomputed;
 }
