@@ -59,7 +59,10 @@ void spreadScalar(const std::uint32_t *distinct, const int *columnQ, std::uint32
 // float from terms below 2 (three roundings of at most 2^-23) and the plain
 // path rounds the angle itself once in double (at most 2^-22 below 2^31):
 // under 2^-20 in all, so a lane whose angle lies further than AngleGuard
-// from a whole number truncates exactly as the plain path does.
+// from a whole number truncates exactly as the plain path does. (The
+// AVX-512 float kernel takes the product's fraction from a fused
+// multiply-add, rounded once (2^-25), the time's fraction as a float only
+// (2^-25) and their sum (2^-24): 2^-23 in all, inside the same bound.)
 constexpr float FloatIndexScale = 162.97466f;
 constexpr float AngleGuard = 0x1p-19f;
 // Above this the product's rounding error no longer fits that bound: such
