@@ -198,8 +198,7 @@ RowKernels::TimeAngle RowKernels::splitTimeAngle(double time)
     const double angle = time * double(FloatIndexScale);
     const double whole = std::floor(angle);
     const double fraction = angle - whole;
-    const float high = float(fraction);
-    return { high, float(fraction - double(high)), int(static_cast<qint64>(whole) & (WaveField::TableSize - 1)) };
+    return { float(fraction), int(static_cast<qint64>(whole) & (WaveField::TableSize - 1)) };
 }
 
 namespace {
