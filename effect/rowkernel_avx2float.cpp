@@ -10,7 +10,7 @@
 
 // After the includes, so only this file's code is built for AVX2. The build
 // turns contraction off; the one fused multiply-add below is written out
-// on purpose, to get a product's fraction rounded once.
+// on purpose, to get a product's rounding error exactly.
 #pragma GCC target("avx2,fma")
 // GCC does not see the vector stores that fill the passes' arrays.
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
@@ -21,6 +21,7 @@ struct Terms
 {
     __m256d ring;
     __m256 time;
+    __m256 timeLow;
     __m256i timeWhole;
     __m256 indexScale;
     __m256 angleGuard;
@@ -52,14 +53,17 @@ __m256i eightAngles(const RowSpan &row, const Terms &k, int x, unsigned *unsure)
     const __m256 root = _mm256_castsi256_ps(
         _mm256_add_epi32(_mm256_srai_epi32(_mm256_castps_si256(v), 1), k.rootBias));
     const __m256 product = _mm256_mul_ps(root, k.indexScale);
-    const __m256 whole = _mm256_floor_ps(product);
-    const __m256 fraction = _mm256_add_ps(_mm256_fmsub_ps(root, k.indexScale, whole), k.time);
+    const __m256 productError = _mm256_fmsub_ps(root, k.indexScale, product);
+    const __m256i whole = _mm256_cvttps_epi32(product);
+    const __m256 fraction = _mm256_add_ps(
+        _mm256_add_ps(_mm256_add_ps(_mm256_sub_ps(product, _mm256_cvtepi32_ps(whole)), productError), k.time),
+        k.timeLow);
     const __m256 fractionFloor = _mm256_floor_ps(fraction);
     const __m256 guard = _mm256_or_ps(nearWhole(_mm256_sub_ps(fraction, fractionFloor), k.angleGuard, k.one),
                                       _mm256_cmp_ps(product, k.largestAngle, _CMP_GE_OQ));
     *unsure = unsigned(_mm256_movemask_ps(guard));
     return _mm256_and_si256(
-        _mm256_add_epi32(_mm256_cvttps_epi32(_mm256_add_ps(whole, fractionFloor)), k.timeWhole), k.tableMask);
+        _mm256_add_epi32(_mm256_add_epi32(whole, k.timeWhole), _mm256_cvttps_epi32(fractionFloor)), k.tableMask);
 }
 
 __m256i eightEntries(const RowSpan &row, const Terms &k, int x, __m256 ringWave, unsigned *unsure)
@@ -84,6 +88,7 @@ int RowKernels::renderAvx2Float(const RowSpan &row, std::uint32_t *out)
     const Terms k = {
         _mm256_set1_pd(row.ring),
         _mm256_set1_ps(time.fraction),
+        _mm256_set1_ps(time.fractionLow),
         _mm256_set1_epi32(time.whole),
         _mm256_set1_ps(FloatIndexScale),
         _mm256_set1_ps(AngleGuard),

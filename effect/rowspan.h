@@ -54,17 +54,19 @@ void spreadScalar(const std::uint32_t *distinct, const int *columnQ, std::uint32
 // Shared by the float-lane kernels; plain code, built for any processor.
 //
 // The kernels split the ring wave's scaled angle (root + time) * scale into
-// root * scale and the time's part, split here once per row. Each has its
-// whole part taken apart; the product's fraction comes from a fused
-// multiply-add, rounded once (at most 2^-25), the time's is rounded to float
-// (2^-25), and their sum is below 2 (2^-24). The plain path rounds the angle
-// itself once in double (at most 2^-22 below 2^31): under 2^-20 in all, so a
-// lane whose angle lies further than AngleGuard from a whole number
-// truncates exactly as the plain path does.
+// root * scale, taken exactly as a float and its rounding error, and the
+// time's part, split here once per row. The fractions of both are summed in
+// float from terms below 2 (three roundings of at most 2^-23) and the plain
+// path rounds the angle itself once in double (at most 2^-22 below 2^31):
+// under 2^-20 in all, so a lane whose angle lies further than AngleGuard
+// from a whole number truncates exactly as the plain path does. (The
+// AVX-512 float kernel takes the product's fraction from a fused
+// multiply-add, rounded once (2^-25), the time's fraction as a float only
+// (2^-25) and their sum (2^-24): 2^-23 in all, inside the same bound.)
 constexpr float FloatIndexScale = 162.97466f;
 constexpr float AngleGuard = 0x1p-19f;
-// The bound is taken for products below this; lanes above it (only on
-// images many thousand pixels wide) go the plain way.
+// Above this the product's rounding error no longer fits that bound: such
+// lanes (only on images many thousand pixels wide) go the plain way.
 constexpr float LargestAngle = 65536.0f;
 // The palette position: 3 + column wave rounded to float, two float sums
 // and the product with the palette scale, under 2^-20 times the scale.
@@ -85,6 +87,7 @@ bool sineSplitFits(const float *sinTable, const float *cosTable);
 struct TimeAngle
 {
     float fraction;    // of time * scale, rounded to float
+    float fractionLow; // what that rounding left over
     int whole;         // the whole part, modulo the table size
 };
 // For row.time >= 0 (time * scale, a product of two floats, is exact in double).

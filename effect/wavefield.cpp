@@ -198,7 +198,8 @@ RowKernels::TimeAngle RowKernels::splitTimeAngle(double time)
     const double angle = time * double(FloatIndexScale);
     const double whole = std::floor(angle);
     const double fraction = angle - whole;
-    return { float(fraction), int(static_cast<qint64>(whole) & (WaveField::TableSize - 1)) };
+    const float high = float(fraction);
+    return { high, float(fraction - double(high)), int(static_cast<qint64>(whole) & (WaveField::TableSize - 1)) };
 }
 
 namespace {
