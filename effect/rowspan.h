@@ -62,7 +62,8 @@ void spreadScalar(const std::uint32_t *distinct, const int *columnQ, std::uint32
 // from a whole number truncates exactly as the plain path does. (The
 // AVX-512 float kernel takes the product's fraction from a fused
 // multiply-add, rounded once (2^-25), the time's fraction as a float only
-// (2^-25) and their sum (2^-24): 2^-23 in all, inside the same bound.)
+// (2^-25) and their sum (2^-24): 2^-23 in all, inside the same bound. It
+// saves AVX-512 a few operations; with AVX2 it measured slower.)
 constexpr float FloatIndexScale = 162.97466f;
 constexpr float AngleGuard = 0x1p-19f;
 // Above this the product's rounding error no longer fits that bound: such
