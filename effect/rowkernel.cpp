@@ -150,3 +150,18 @@ RowKernels::SpreadFunction RowKernel::spread(Id id)
         return RowKernels::spreadScalar;
     }
 }
+
+RowKernels::FinishFunction RowKernel::finish(Id id)
+{
+    switch (id) {
+#ifdef LUMIVANE_X86_KERNELS
+    case Avx2:
+    case Avx2Float:
+    case Avx512:
+    case Avx512Float:
+        return RowKernels::finishStreaming;
+#endif
+    default:
+        return RowKernels::finishScalar;
+    }
+}

@@ -29,6 +29,7 @@ public:
 
     static RowKernels::RenderFunction render(Id id);
     static RowKernels::SpreadFunction spread(Id id);
+    static RowKernels::FinishFunction finish(Id id);
     // Whether the kernel computes the ring wave's angle in 32 bits, so that
     // rows whose angles don't fit have to take the scalar path.
     static bool truncatesTo32Bits(Id id) { return id != Scalar; }

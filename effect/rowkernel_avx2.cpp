@@ -99,11 +99,23 @@ inline std::uint32_t onePixel(const std::uint32_t *distinct, const int *columnQ,
 void RowKernels::spreadAvx2(const std::uint32_t *distinct, const int *columnQ,
                             std::uint32_t *line, int width)
 {
+    // Streaming stores take whole aligned vectors: single pixels up to the
+    // first 32-byte boundary and after the last.
+    const int misaligned = int(reinterpret_cast<std::uintptr_t>(line) & 31);
+    const int toBoundary = misaligned ? (32 - misaligned) / 4 : 0;
+    const int head = toBoundary < width ? toBoundary : width;
     int x = 0;
+    for (; x < head; ++x)
+        line[x] = onePixel(distinct, columnQ, x);
     for (; x + 8 <= width; x += 8)
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(line + x), eightPixels(distinct, columnQ, x));
+        _mm256_stream_si256(reinterpret_cast<__m256i *>(line + x), eightPixels(distinct, columnQ, x));
     for (; x < width; ++x)
         line[x] = onePixel(distinct, columnQ, x);
+}
+
+void RowKernels::finishStreaming()
+{
+    _mm_sfence();
 }
 
 #endif // LUMIVANE_X86_KERNELS

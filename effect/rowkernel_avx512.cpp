@@ -105,9 +105,16 @@ __mmask16 firstLanes(int count)
 void RowKernels::spreadAvx512(const std::uint32_t *distinct, const int *columnQ,
                               std::uint32_t *line, int width)
 {
-    int x = 0;
+    // Streaming stores take whole aligned vectors: plain masked stores up
+    // to the first 64-byte boundary and after the last.
+    const int misaligned = int(reinterpret_cast<std::uintptr_t>(line) & 63);
+    const int toBoundary = misaligned ? (64 - misaligned) / 4 : 0;
+    const int head = toBoundary < width ? toBoundary : width;
+    if (head > 0)
+        _mm512_mask_storeu_epi32(line, firstLanes(head), sixteenPixels(distinct, columnQ, 0, firstLanes(head)));
+    int x = head;
     for (; x + 16 <= width; x += 16)
-        _mm512_storeu_si512(line + x, sixteenPixels(distinct, columnQ, x, 0xFFFF));
+        _mm512_stream_si512(reinterpret_cast<__m512i *>(line + x), sixteenPixels(distinct, columnQ, x, 0xFFFF));
     if (x < width) {
         const __mmask16 keep = firstLanes(width - x);
         _mm512_mask_storeu_epi32(line + x, keep, sixteenPixels(distinct, columnQ, x, keep));

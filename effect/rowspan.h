@@ -39,17 +39,21 @@ constexpr int Padding = 16;
 using RenderFunction = int (*)(const RowSpan &row, std::uint32_t *out);
 // Writes line[x] = distinct[columnQ[x]] for x < width, or distinct[x] where
 // columnQ is null. columnQ is non-decreasing and steps by at most 1 per
-// column. line is a scan line (4-byte aligned). The kernels write it with
-// ordinary stores, not streaming ones: the frame is copied to the window
-// right after, and that copy is cheaper from the cache.
+// column. line is a scan line (4-byte aligned); the vector kernels write it
+// with streaming stores, which keep the frame out of the caches that the
+// row's tables need.
 using SpreadFunction = void (*)(const std::uint32_t *distinct, const int *columnQ,
                                 std::uint32_t *line, int width);
+// Orders a thread's streaming stores before whatever it does next, such as
+// telling the GUI thread that its band is done.
+using FinishFunction = void (*)();
 
 // The plain path: any processor, any angle (indexes beyond 32 bits too).
 int renderScalar(const RowSpan &row, std::uint32_t *out);
 // The palette index of distinct column x, computed the plain way.
 int exactEntry(const RowSpan &row, int x);
 void spreadScalar(const std::uint32_t *distinct, const int *columnQ, std::uint32_t *line, int width);
+void finishScalar();
 
 // Shared by the float-lane kernels; plain code, built for any processor.
 //
@@ -114,6 +118,7 @@ int renderAvx512(const RowSpan &row, std::uint32_t *out);
 // rounding to be trusted is recomputed by exactEntry.
 int renderAvx512Float(const RowSpan &row, std::uint32_t *out);
 void spreadAvx512(const std::uint32_t *distinct, const int *columnQ, std::uint32_t *line, int width);
+void finishStreaming();
 #endif
 
 } // namespace RowKernels

@@ -286,6 +286,10 @@ void RowKernels::spreadScalar(const std::uint32_t *distinct, const int *columnQ,
         line[x] = distinct[columnQ[x]];
 }
 
+void RowKernels::finishScalar()
+{
+}
+
 bool WaveField::anglesFit32Bits(double ring, double time) const
 {
     // Every pixel of the row has a distance from 0 to _dMaxRing, and each
@@ -319,7 +323,8 @@ int WaveField::renderRows(const int &time, const int &first, const int &end,
                     _pPalette.get(), _iDistinct, double(_fPaletteScale), 0.0, 0.0, double(tf) };
     int recomputed = 0;
     // The distinct pixels of the latest row; rows that share its coordinate
-    // are spread from it again, which costs no more than copying the line.
+    // are spread from it again rather than copied from the image, which the
+    // kernels write past the caches.
     QRgb distinct[CoordinateRange + RowKernels::Padding];
     std::fill(distinct + _iDistinct, std::end(distinct), 0u); // read whole by a spread
     for (int y = from; y < to; ++y) {
@@ -334,5 +339,6 @@ int WaveField::renderRows(const int &time, const int &first, const int &end,
         QRgb *line = reinterpret_cast<QRgb *>(bits + qptrdiff(y) * bytesPerLine);
         spread(distinct, _pColumnQ.get(), line, _iWidth);
     }
+    RowKernel::finish(kernel)();
     return recomputed;
 }
