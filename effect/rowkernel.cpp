@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "rowkernel.h"
 
+#include "wavefield.h"
+
 #include <atomic>
 
 namespace {
@@ -9,6 +11,19 @@ const int kNone = -1;
 
 // Set by select(); until then the processor's best kernel is used.
 std::atomic<int> s_selected{ kNone };
+
+#ifdef LUMIVANE_X86_KERNELS
+// Whether the split sine of the AVX-512 float kernel stays within its
+// bound for the tables this build makes: checked once, on every index.
+bool sineSplitFits()
+{
+    static const bool fits = [] {
+        const WaveField tables;
+        return RowKernels::sineSplitFits(tables.sinTable(), tables.cosTable());
+    }();
+    return fits;
+}
+#endif
 
 bool processorRuns(RowKernel::Id id)
 {
@@ -24,8 +39,9 @@ bool processorRuns(RowKernel::Id id)
     case RowKernel::Avx2Float:
         return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
     case RowKernel::Avx512:
-    case RowKernel::Avx512Float:
         return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
+    case RowKernel::Avx512Float:
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") && sineSplitFits();
     }
     return false;
 #else

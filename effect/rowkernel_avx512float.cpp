@@ -8,6 +8,11 @@
 // whole number could truncate the other way, so its pixel is computed
 // again the plain way (exactEntry). Every other lane truncates exactly as
 // the plain path does, so every pixel equals it.
+//
+// The sine and palette look-ups were the bulk of the work as loads from
+// memory; the sine is formed in registers instead, from four 32-entry
+// slices of the tables (see SineError), so one pass does a row up to its
+// palette indexes.
 #include "rowspan.h"
 
 #ifdef LUMIVANE_X86_KERNELS
@@ -30,7 +35,6 @@ struct Terms
 {
     __m512d ring;
     __m512 time;        // whole part dropped: the angle's fraction from the time
-    __m512 timeLow;     // what rounding that fraction to float left over
     __m512i timeWhole;  // the whole part, modulo the table size
     __m512 indexScale;
     __m512 angleGuard;
@@ -39,8 +43,13 @@ struct Terms
     __m512 paletteScale;
     __m512 paletteGuard;
     __m512 one;
-    __m512i tableMask;
     __m512i rootBias;
+    // Entries 0, 32, ..., 992 of the sine and cosine tables, and 0 to 31,
+    // each as a pair of registers.
+    __m512 sinHigh[2];
+    __m512 cosHigh[2];
+    __m512 sinLow[2];
+    __m512 cosLow[2];
 };
 
 __m512 floatLanes(const double *values, __m512d add)
@@ -68,20 +77,39 @@ __m512i sixteenAngles(const RowSpan &row, const Terms &k, int x, __mmask16 *unsu
         _mm512_add_epi32(_mm512_srai_epi32(_mm512_castps_si512(v), 1), k.rootBias));
 
     // (root + time) * scale = root * scale + time * scale. The first product
-    // is split exactly into a float and its rounding error; the whole parts
-    // go to an int sum (wrapped by the table mask like the plain index), the
-    // fractions to a float sum near [0, 2).
+    // is split into its whole part and, by a fused multiply-add, its
+    // fraction rounded once; the whole parts go to an int sum, the
+    // fractions to a float sum near [0, 2). The sine slices read only the
+    // index's ten low bits, which wraps it as the plain path does.
     const __m512 product = _mm512_mul_ps(root, k.indexScale);
-    const __m512 productError = _mm512_fmsub_ps(root, k.indexScale, product);
-    const __m512i whole = _mm512_cvttps_epi32(product);
-    const __m512 fraction = _mm512_add_ps(
-        _mm512_add_ps(_mm512_add_ps(_mm512_sub_ps(product, _mm512_cvtepi32_ps(whole)), productError), k.time),
-        k.timeLow);
+    const __m512 whole = _mm512_roundscale_ps(product, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+    const __m512 fraction = _mm512_add_ps(_mm512_fmsub_ps(root, k.indexScale, whole), k.time);
     const __m512 fractionFloor = _mm512_roundscale_ps(fraction, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
     *unsure = nearWhole(_mm512_sub_ps(fraction, fractionFloor), k.angleGuard, k.one)
         | _mm512_cmp_ps_mask(product, k.largestAngle, _CMP_GE_OQ);
-    return _mm512_and_si512(
-        _mm512_add_epi32(_mm512_add_epi32(whole, k.timeWhole), _mm512_cvttps_epi32(fractionFloor)), k.tableMask);
+    return _mm512_add_epi32(_mm512_cvttps_epi32(_mm512_add_ps(whole, fractionFloor)), k.timeWhole);
+}
+
+// The table's sines of sixteen indexes, within SineError.
+__m512 sixteenSines(const Terms &k, __m512i index)
+{
+    const __m512i high = _mm512_srli_epi32(index, 5);
+    // The permutations read only the five low bits of the index.
+    const __m512 sinHigh = _mm512_permutex2var_ps(k.sinHigh[0], high, k.sinHigh[1]);
+    const __m512 cosHigh = _mm512_permutex2var_ps(k.cosHigh[0], high, k.cosHigh[1]);
+    const __m512 sinLow = _mm512_permutex2var_ps(k.sinLow[0], index, k.sinLow[1]);
+    const __m512 cosLow = _mm512_permutex2var_ps(k.cosLow[0], index, k.cosLow[1]);
+    return _mm512_fmadd_ps(sinHigh, cosLow, _mm512_mul_ps(cosHigh, sinLow));
+}
+
+void loadSlices(const float *table, __m512 *high, __m512 *low)
+{
+    const __m512i every32 = _mm512_setr_epi32(0, 32, 64, 96, 128, 160, 192, 224,
+                                              256, 288, 320, 352, 384, 416, 448, 480);
+    high[0] = _mm512_i32gather_ps(every32, table, 4);
+    high[1] = _mm512_i32gather_ps(every32, table + 512, 4);
+    low[0] = _mm512_loadu_ps(table);
+    low[1] = _mm512_loadu_ps(table + 16);
 }
 
 // The palette indexes of sixteen pixels from column x on, given their ring
@@ -106,36 +134,34 @@ int RowKernels::renderAvx512Float(const RowSpan &row, std::uint32_t *out)
 
     const TimeAngle time = splitTimeAngle(row.time);
     const float paletteScale = float(row.paletteScale);
-    const Terms k = {
+    Terms k = {
         _mm512_set1_pd(row.ring),
         _mm512_set1_ps(time.fraction),
-        _mm512_set1_ps(time.fractionLow),
         _mm512_set1_epi32(time.whole),
         _mm512_set1_ps(FloatIndexScale),
         _mm512_set1_ps(AngleGuard),
         _mm512_set1_ps(LargestAngle),
         _mm512_set1_ps(float(row.wave)),
         _mm512_set1_ps(paletteScale),
-        _mm512_set1_ps(paletteScale * PaletteGuard),
+        _mm512_set1_ps(paletteScale * (PaletteGuard + SineError)),
         _mm512_set1_ps(1.0f),
-        _mm512_set1_epi32(1023),
         _mm512_set1_epi32(0x1FC00000),
+        {}, {}, {}, {},
     };
+    loadSlices(row.sinTable, k.sinHigh, k.sinLow);
+    loadSlices(row.cosTable, k.cosHigh, k.cosLow);
 
-    // Four passes over the row's distinct columns, in vectors and in plain
-    // loads by turns: angles, their sines, palette indexes, pixels.
+    // One pass in vectors up to the palette indexes, then the palette in
+    // plain loads.
     const int padded = (row.count + Padding - 1) / Padding * Padding;
     alignas(64) int index[MaxCount + Padding];
-    alignas(64) float ringWave[MaxCount + Padding];
-    __mmask16 unsure[(MaxCount + Padding) / 16];
-    for (int x = 0; x < padded; x += 16)
-        _mm512_store_si512(index + x, sixteenAngles(row, k, x, &unsure[x / 16]));
-    lookUp(row.sinTable, index, ringWave, padded);
     int recomputed = 0;
     for (int x = 0; x < padded; x += 16) {
+        __mmask16 unsureAngle;
         __mmask16 unsureEntry;
-        _mm512_store_si512(index + x, sixteenEntries(row, k, x, _mm512_load_ps(ringWave + x), &unsureEntry));
-        if (const unsigned again = unsure[x / 16] | unsureEntry)
+        const __m512 ringWave = sixteenSines(k, sixteenAngles(row, k, x, &unsureAngle));
+        _mm512_store_si512(index + x, sixteenEntries(row, k, x, ringWave, &unsureEntry));
+        if (const unsigned again = unsureAngle | unsureEntry)
             recomputed += recomputeLanes(row, x, again, index);
     }
     const int whole = row.count & ~3;

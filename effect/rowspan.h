@@ -15,6 +15,7 @@ struct RowSpan
     const double *base;            // 3 + the column wave
     const float *baseFloat;        // base rounded to float
     const float *sinTable;         // 1024 entries
+    const float *cosTable;         // 1024 entries, on the same angles
     const std::uint32_t *palette;  // padded up to the largest index a pixel can take
     int count;                     // distinct columns in the row, at most MaxCount
     double paletteScale;
@@ -62,7 +63,11 @@ void finishScalar();
 // float from terms below 2 (three roundings of at most 2^-23) and the plain
 // path rounds the angle itself once in double (at most 2^-22 below 2^31):
 // under 2^-20 in all, so a lane whose angle lies further than AngleGuard
-// from a whole number truncates exactly as the plain path does.
+// from a whole number truncates exactly as the plain path does. (The
+// AVX-512 float kernel takes the product's fraction from a fused
+// multiply-add, rounded once (2^-25), the time's fraction as a float only
+// (2^-25) and their sum (2^-24): 2^-23 in all, inside the same bound. It
+// saves AVX-512 a few operations; with AVX2 it measured slower.)
 constexpr float FloatIndexScale = 162.97466f;
 constexpr float AngleGuard = 0x1p-19f;
 // Above this the product's rounding error no longer fits that bound: such
@@ -71,6 +76,18 @@ constexpr float LargestAngle = 65536.0f;
 // The palette position: 3 + column wave rounded to float, two float sums
 // and the product with the palette scale, under 2^-20 times the scale.
 constexpr float PaletteGuard = 0x1p-19f;
+// The AVX-512 float kernel forms the sine of table index 32 s + r from the
+// tables' entries at 32 s and r: sin(32 s) cos(r) + cos(32 s) sin(r), one
+// product and one fused multiply-add in float. The angles add up exactly,
+// so it differs from the table only by float rounding: at most 2^-24 over
+// all 1024 indexes with the tables built here. The kernel's palette guard
+// allows this much more; sineSplitFits proves the bound for the tables the
+// build's maths library makes, and without it the kernel isn't offered.
+constexpr float SineError = 0x1p-22f;
+// The split sine of table index k, exactly as the kernel forms it.
+float splitSine(const float *sinTable, const float *cosTable, int k);
+// Whether splitSine is within SineError of the table for every index.
+bool sineSplitFits(const float *sinTable, const float *cosTable);
 
 struct TimeAngle
 {

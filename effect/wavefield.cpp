@@ -234,6 +234,25 @@ void RowKernels::lookUp(const std::uint32_t *table, const int *index, std::uint3
     lookUpFour(table, index, values, count);
 }
 
+float RowKernels::splitSine(const float *sinTable, const float *cosTable, int k)
+{
+    const int high = k & ~31;
+    const int low = k & 31;
+    return std::fma(sinTable[high], cosTable[low], cosTable[high] * sinTable[low]);
+}
+
+bool RowKernels::sineSplitFits(const float *sinTable, const float *cosTable)
+{
+    // One float step (2^-24 below 1) short of the bound, in case a maths
+    // library's fma rounded differently from the processor's.
+    const double bound = double(SineError) - 0x1p-24;
+    for (int k = 0; k < WaveField::TableSize; ++k) {
+        if (!(std::fabs(double(splitSine(sinTable, cosTable, k)) - double(sinTable[k])) <= bound))
+            return false;
+    }
+    return true;
+}
+
 int RowKernels::recomputeLanes(const RowSpan &row, int x, unsigned unsure, int *entries)
 {
     // Lanes past the row's end are never shown.
@@ -300,7 +319,7 @@ int WaveField::renderRows(const int &time, const int &first, const int &end,
     const RowKernels::RenderFunction render = RowKernel::render(kernel);
     const RowKernels::SpreadFunction spread = RowKernel::spread(kernel);
     const bool checkAngles = RowKernel::truncatesTo32Bits(kernel);
-    RowSpan row = { _pDistinctRing.get(), _pDistinctBase.get(), _pDistinctBaseFloat.get(), _fSin,
+    RowSpan row = { _pDistinctRing.get(), _pDistinctBase.get(), _pDistinctBaseFloat.get(), _fSin, _fCos,
                     _pPalette.get(), _iDistinct, double(_fPaletteScale), 0.0, 0.0, double(tf) };
     int recomputed = 0;
     // The distinct pixels of the latest row; rows that share its coordinate

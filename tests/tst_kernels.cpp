@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -63,6 +64,7 @@ private slots:
     void guardRecomputesBoundaryLanes_data();
     void guardRecomputesBoundaryLanes();
     void guardIsHitOnRealFrames();
+    void splitSineStaysWithinBound();
 };
 
 void TestKernels::initTestCase()
@@ -204,7 +206,7 @@ struct BoundaryRow
     {
         for (int i = 0; i < int(palette.size()); ++i)
             palette[i] = 0xFF000000u | std::uint32_t(i * 0x010203);
-        row = { columnRing.data(), base.data(), baseFloat.data(), field.sinTable(), palette.data(), Count,
+        row = { columnRing.data(), base.data(), baseFloat.data(), field.sinTable(), field.cosTable(), palette.data(), Count,
                 1.0, 1.0, 0.0, 0.0 };
         return row;
     }
@@ -310,6 +312,27 @@ void TestKernels::guardIsHitOnRealFrames()
     }
     if (!tried)
         QSKIP("this processor runs no float-lane kernel");
+}
+
+void TestKernels::splitSineStaysWithinBound()
+{
+    // The AVX-512 float kernel's sines come from four slices of the tables;
+    // its palette guard allows them SineError, which every index must keep.
+    const WaveField field;
+    double worst = 0.0;
+    for (int k = 0; k < WaveField::TableSize; ++k) {
+        const float split = RowKernels::splitSine(field.sinTable(), field.cosTable(), k);
+        worst = std::max(worst, std::fabs(double(split) - double(field.sinTable()[k])));
+    }
+    qInfo("split sine: largest difference from the table %g (bound %g)", worst, double(RowKernels::SineError));
+    QVERIFY(RowKernels::sineSplitFits(field.sinTable(), field.cosTable()));
+    QVERIFY(worst < double(RowKernels::SineError));
+
+    // A table the slices don't add up to must fail the check that offers
+    // the kernel: entry 86 is formed from entries 64 and 22.
+    std::vector<float> sinTable(field.sinTable(), field.sinTable() + WaveField::TableSize);
+    sinTable[86] += 2.0f * RowKernels::SineError;
+    QVERIFY(!RowKernels::sineSplitFits(sinTable.data(), field.cosTable()));
 }
 
 QTEST_MAIN(TestKernels)
