@@ -23,8 +23,8 @@
 #pragma GCC diagnostic pop
 
 // After the includes, so only this file's code is built for AVX-512. The
-// build turns contraction off; the one fused multiply-add below is written
-// out on purpose, to get a product's rounding error exactly.
+// build turns contraction off; the fused multiply-adds below are written
+// out on purpose: a product's fraction rounded once, and the split sine.
 #pragma GCC target("avx512f,avx512vl")
 // GCC does not see the vector stores that fill the passes' arrays.
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
