@@ -312,13 +312,22 @@ bool windowExists(WindowHandle window)
     return exists;
 }
 
+namespace {
+
+// The window's geometry, to be freed by the caller; null where there is no
+// such window (or no X connection).
+xcb_get_geometry_reply_t *geometryOf(xcb_connection_t *c, WindowHandle window)
+{
+    if (!c || !fitsWindowId(window))
+        return nullptr;
+    return xcb_get_geometry_reply(c, xcb_get_geometry(c, xcb_drawable_t(window)), nullptr);
+}
+
+} // namespace
+
 bool clientSize(WindowHandle window, int *width, int *height)
 {
-    xcb_connection_t *c = connection();
-    if (!c || !fitsWindowId(window))
-        return false;
-    xcb_get_geometry_reply_t *reply =
-        xcb_get_geometry_reply(c, xcb_get_geometry(c, xcb_drawable_t(window)), nullptr);
+    xcb_get_geometry_reply_t *reply = geometryOf(connection(), window);
     if (!reply)
         return false;
     *width = reply->width;
@@ -330,10 +339,7 @@ bool clientSize(WindowHandle window, int *width, int *height)
 bool windowFrame(WindowHandle window, int *x, int *y, int *width, int *height)
 {
     xcb_connection_t *c = connection();
-    if (!c || !fitsWindowId(window))
-        return false;
-    xcb_get_geometry_reply_t *geometry =
-        xcb_get_geometry_reply(c, xcb_get_geometry(c, xcb_drawable_t(window)), nullptr);
+    xcb_get_geometry_reply_t *geometry = geometryOf(c, window);
     if (!geometry)
         return false;
     // The position relative to the root, through any window manager frame.
