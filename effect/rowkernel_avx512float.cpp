@@ -102,14 +102,10 @@ __m512 sixteenSines(const Terms &k, __m512i index)
     return _mm512_fmadd_ps(sinHigh, cosLow, _mm512_mul_ps(cosHigh, sinLow));
 }
 
-void loadSlices(const float *table, __m512 *high, __m512 *low)
+void loadSlice(const float *slice, __m512 *registers)
 {
-    const __m512i every32 = _mm512_setr_epi32(0, 32, 64, 96, 128, 160, 192, 224,
-                                              256, 288, 320, 352, 384, 416, 448, 480);
-    high[0] = _mm512_i32gather_ps(every32, table, 4);
-    high[1] = _mm512_i32gather_ps(every32, table + 512, 4);
-    low[0] = _mm512_loadu_ps(table);
-    low[1] = _mm512_loadu_ps(table + 16);
+    registers[0] = _mm512_loadu_ps(slice);
+    registers[1] = _mm512_loadu_ps(slice + 16);
 }
 
 // The palette indexes of sixteen pixels from column x on, given their ring
@@ -148,8 +144,10 @@ int RowKernels::renderAvx512Float(const RowSpan &row, std::uint32_t *out)
         _mm512_set1_epi32(0x1FC00000),
         {}, {}, {}, {},
     };
-    loadSlices(row.sinTable, k.sinHigh, k.sinLow);
-    loadSlices(row.cosTable, k.cosHigh, k.cosLow);
+    loadSlice(row.sineSlices, k.sinHigh);
+    loadSlice(row.sineSlices + 32, k.cosHigh);
+    loadSlice(row.sineSlices + 64, k.sinLow);
+    loadSlice(row.sineSlices + 96, k.cosLow);
 
     // One pass in vectors up to the palette indexes, then the palette in
     // plain loads.

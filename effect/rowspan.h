@@ -15,7 +15,9 @@ struct RowSpan
     const double *base;            // 3 + the column wave
     const float *baseFloat;        // base rounded to float
     const float *sinTable;         // 1024 entries
-    const float *cosTable;         // 1024 entries, on the same angles
+    const float *sineSlices;       // the split sine's factors (see SineError): entries
+                                   // 0, 32, ..., 992 of the sine and the cosine table,
+                                   // then entries 0 to 31 of each
     const std::uint32_t *palette;  // padded up to the largest index a pixel can take
     int count;                     // distinct columns in the row, at most MaxCount
     double paletteScale;

@@ -39,6 +39,12 @@ WaveField::WaveField()
 {
     buildCosTable();
     buildSinTable();
+    for (int i = 0; i < 32; ++i) {
+        _fSineSlices[i] = _fSin[32 * i];
+        _fSineSlices[32 + i] = _fCos[32 * i];
+        _fSineSlices[64 + i] = _fSin[i];
+        _fSineSlices[96 + i] = _fCos[i];
+    }
 }
 
 WaveField::~WaveField() = default;
@@ -319,7 +325,7 @@ int WaveField::renderRows(const int &time, const int &first, const int &end,
     const RowKernels::RenderFunction render = RowKernel::render(kernel);
     const RowKernels::SpreadFunction spread = RowKernel::spread(kernel);
     const bool checkAngles = RowKernel::truncatesTo32Bits(kernel);
-    RowSpan row = { _pDistinctRing.get(), _pDistinctBase.get(), _pDistinctBaseFloat.get(), _fSin, _fCos,
+    RowSpan row = { _pDistinctRing.get(), _pDistinctBase.get(), _pDistinctBaseFloat.get(), _fSin, _fSineSlices,
                     _pPalette.get(), _iDistinct, double(_fPaletteScale), 0.0, 0.0, double(tf) };
     int recomputed = 0;
     // The distinct pixels of the latest row; rows that share its coordinate

@@ -59,6 +59,7 @@ public:
     float paletteScale() const { return _fPaletteScale; }
     const float *cosTable() const { return _fCos; }
     const float *sinTable() const { return _fSin; }
+    const float *sineSlices() const { return _fSineSlices; }
     const QRgb *palette() const { return _pPalette.get(); }
     const float *columnX() const { return _pColumnX.get(); }
     const float *columnWave() const { return _pColumnWave.get(); }
@@ -70,6 +71,9 @@ private:
 
     float _fCos[TableSize];
     float _fSin[TableSize];
+    // What the AVX-512 float kernel forms its sines from, taken once from
+    // the tables.
+    float _fSineSlices[4 * 32];
     int _iWidth = 0;
     int _iHeight = 0;
     float _fWaveScale = 0.0f;

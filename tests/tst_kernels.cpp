@@ -206,7 +206,7 @@ struct BoundaryRow
     {
         for (int i = 0; i < int(palette.size()); ++i)
             palette[i] = 0xFF000000u | std::uint32_t(i * 0x010203);
-        row = { columnRing.data(), base.data(), baseFloat.data(), field.sinTable(), field.cosTable(), palette.data(), Count,
+        row = { columnRing.data(), base.data(), baseFloat.data(), field.sinTable(), field.sineSlices(), palette.data(), Count,
                 1.0, 1.0, 0.0, 0.0 };
         return row;
     }
