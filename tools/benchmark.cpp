@@ -155,25 +155,31 @@ QString Benchmark::run()
     };
     Bands engineBands(mode, h, renderBand);
     Bands fillBands(mode, h, fillBand);
+    // Bands that render nothing: what starting the jobs and waiting for
+    // them costs a frame, on threads that rested as the others did.
+    Bands emptyBands(mode, h, [](int, int, int) {});
 
     QVector<Variant> variants;
     variants.append({ QStringLiteral("plain loop, 1 thread"), [&](int time) {
         plainLoop.render(time, reinterpret_cast<QRgb *>(plainImage.bits()), plainImage.bytesPerLine() / 4);
-    }, {}, {} });
+    }, false, {}, {} });
     variants.append({ QStringLiteral("engine, mode 0, 1 thread"), [&](int time) {
         field.columnStep(time);
         renderBand(time, 0, h);
-    }, {}, {} });
+    }, true, {}, {} });
     if (mode != 0) {
         variants.append({ QStringLiteral("engine, mode %1, %2").arg(mode).arg(threadsText(engineBands.threads())),
                           [&](int time) {
             field.columnStep(time);
             engineBands.run(time);
-        }, {}, {} });
+        }, true, {}, {} });
+        variants.append({ QStringLiteral("hand-over, %1").arg(threadsText(emptyBands.threads())), [&](int time) {
+            emptyBands.run(time);
+        }, false, {}, {} });
     }
     variants.append({ QStringLiteral("fill, %1").arg(threadsText(fillBands.threads())), [&](int time) {
         fillBands.run(time);
-    }, {}, {} });
+    }, false, {}, {} });
 
     // One frame of each unmeasured: pages touched, pool threads started.
     for (Variant &variant : variants)
@@ -209,9 +215,7 @@ QString Benchmark::run()
     report += QStringLiteral("%1 %2 %3 %4   %5   %6\n").arg(QString(), -30)
         .arg(QStringLiteral("ms/frame"), 9).arg(QStringLiteral("cpu ms"), 9).arg(QStringLiteral("ns/pixel"), 9)
         .arg(QStringLiteral("engine/plain"), -22).arg(QStringLiteral("engine/fill"));
-    for (const Variant &variant : variants) {
-        const bool engine = &variant != &plain && &variant != &fill;
-        report += line(variant, engine ? &plain : nullptr, engine ? &fill : nullptr) + QLatin1Char('\n');
-    }
+    for (const Variant &variant : variants)
+        report += line(variant, variant.engine ? &plain : nullptr, variant.engine ? &fill : nullptr) + QLatin1Char('\n');
     return report;
 }

@@ -41,9 +41,9 @@ private:
     {
         QString name;
         std::function<void(int time)> frame;
+        bool engine;                     // compared with the plain loop and the fill
         QVector<double> milliseconds;
         QVector<double> cpuMilliseconds; // of every thread of the process
-
     };
 
     static double median(QVector<double> values);
