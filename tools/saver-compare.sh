@@ -14,7 +14,9 @@
 # Xephyr with that many screens side by side. Contenders: mode2 (the saver
 # as it starts, /s), mode1 and mode0 (the saver after the key 1 or 0),
 # interference (/usr/libexec/xscreensaver/interference --root at its
-# defaults). Default: mode2 mode0 interference. A saver contender may name
+# defaults), floor (lumivane-floor from the saver's build folder: the
+# saver's frames without computing a pixel, the least a frame can cost).
+# Default: mode2 mode0 interference. A saver contender may name
 # another build to run instead, as mode2@path/to/Lumivane.scr, so that two
 # builds take turns in one run.
 set -euo pipefail
@@ -93,6 +95,13 @@ start_contender() {
             echo "could not press $mode for $1" >&2
             exit 1
         fi
+        ;;
+    floor)
+        local floor
+        floor="$(dirname "$exe")/lumivane-floor"
+        [ -x "$floor" ] || { echo "$floor is missing: build the target lumivane-floor" >&2; exit 1; }
+        "$floor" >/dev/null 2>&1 &
+        saver_pid=$!
         ;;
     interference)
         [ -x "$hack" ] || { echo "$hack is missing (Debian package xscreensaver-data-extra)" >&2; exit 1; }

@@ -1,0 +1,100 @@
+// SPDX-License-Identifier: MIT
+// lumivane-floor: what a saver frame costs apart from computing its pixels.
+//
+// Shows a full-screen window on every screen, as the saver does, and at the
+// saver's default frame rate does what the saver's frame does with its
+// image, minus the wave field: every scan line is written by the row
+// kernel's own spread from a row of distinct pixels that is ready, and the
+// frame is painted as the effect widget paints it. What this process costs
+// is the least any saver frame can cost on this machine, however fast the
+// distinct pixels are computed. tools/saver-compare.sh runs it as the
+// contender "floor".
+#include "effect/rowkernel.h"
+#include "effect/wavefield.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// The saver's frame rate when no setting says otherwise.
+constexpr int FramesPerSecond = 25;
+
+class FloorWindow : public QWidget
+{
+public:
+    FloorWindow()
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setCursor(QCursor(Qt::BlankCursor));
+        auto *timer = new QTimer(this);
+        QObject::connect(timer, &QTimer::timeout, this, [this] { frame(); });
+        timer->start(1000 / FramesPerSecond);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *) override
+    {
+        const int w = width();
+        _image = QImage(size(), QImage::Format_RGB32);
+        // Above the coordinate range neighbouring columns share a distinct
+        // pixel, as in the wave field.
+        _columnQ.clear();
+        if (w > WaveField::CoordinateRange) {
+            _columnQ.resize(std::size_t(w));
+            for (int x = 0; x < w; ++x)
+                _columnQ[std::size_t(x)] = int(qint64(x) * WaveField::CoordinateRange / w);
+        }
+        _distinct.assign(std::size_t(std::min(w, int(WaveField::CoordinateRange)) + RowKernels::Padding), 0u);
+    }
+
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.drawImage(QPoint(0, 0), _image);
+    }
+
+private:
+    void frame()
+    {
+        if (_image.isNull())
+            return;
+        ++_iFrame;
+        for (std::size_t i = 0; i < _distinct.size(); ++i)
+            _distinct[i] = 0xFF000000u | ((std::uint32_t(i) + _iFrame) & 0xFFFFu);
+        const RowKernel::Id kernel = RowKernel::selected();
+        const RowKernels::SpreadFunction spread = RowKernel::spread(kernel);
+        const int *columnQ = _columnQ.empty() ? nullptr : _columnQ.data();
+        for (int y = 0; y < _image.height(); ++y)
+            spread(_distinct.data(), columnQ, reinterpret_cast<std::uint32_t *>(_image.scanLine(y)), _image.width());
+        RowKernel::finish(kernel)();
+        update();
+    }
+
+    QImage _image;
+    std::vector<int> _columnQ;
+    std::vector<std::uint32_t> _distinct;
+    std::uint32_t _iFrame = 0;
+};
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    std::vector<std::unique_ptr<FloorWindow>> windows;
+    for (QScreen *screen : QGuiApplication::screens()) {
+        windows.push_back(std::make_unique<FloorWindow>());
+        windows.back()->setGeometry(screen->geometry());
+        windows.back()->showFullScreen();
+    }
+    return QApplication::exec();
+}
