@@ -20,6 +20,8 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -89,7 +91,20 @@ private:
 
 int main(int argc, char *argv[])
 {
+    if (argc > 1) {
+        const bool help = std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0;
+        std::fprintf(help ? stdout : stderr,
+                     "Usage: lumivane-floor\n"
+                     "Shows the saver's frames on every screen without computing a pixel,\n"
+                     "until it is ended; tools/saver-compare.sh measures what that costs.\n");
+        return help ? 0 : 2;
+    }
     QApplication app(argc, argv);
+    // Without a screen there would be nothing to measure, and nothing to end.
+    if (QGuiApplication::screens().isEmpty()) {
+        std::fprintf(stderr, "lumivane-floor: no screen to show the frames on\n");
+        return 1;
+    }
     std::vector<std::unique_ptr<FloorWindow>> windows;
     for (QScreen *screen : QGuiApplication::screens()) {
         windows.push_back(std::make_unique<FloorWindow>());
