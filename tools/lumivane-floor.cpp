@@ -9,6 +9,7 @@
 // is the least any saver frame can cost on this machine, however fast the
 // distinct pixels are computed. tools/saver-compare.sh runs it as the
 // contender "floor".
+#include "effect/qtlumivane.h"
 #include "effect/rowkernel.h"
 #include "effect/wavefield.h"
 
@@ -27,9 +28,6 @@
 
 namespace {
 
-// The saver's frame rate when no setting says otherwise.
-constexpr int FramesPerSecond = 25;
-
 class FloorWindow : public QWidget
 {
 public:
@@ -39,7 +37,8 @@ public:
         setCursor(QCursor(Qt::BlankCursor));
         auto *timer = new QTimer(this);
         QObject::connect(timer, &QTimer::timeout, this, [this] { frame(); });
-        timer->start(1000 / FramesPerSecond);
+        // The saver's frame rate when no setting says otherwise.
+        timer->start(1000 / QtLumivane::DefaultFps);
     }
 
 protected:
