@@ -65,6 +65,9 @@ public:
     const float *columnWave() const { return _pColumnWave.get(); }
     const float *columnDist() const { return _pColumnDist.get(); }
     const float *rowY() const { return _pRowY.get(); }
+    // The distinct column each column's pixel is spread from, or null where
+    // every column has a coordinate of its own (widths up to 1500).
+    const int *columnQ() const { return _pColumnQ.get(); }
 
 private:
     bool anglesFit32Bits(double ring, double time) const;

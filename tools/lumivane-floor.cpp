@@ -46,14 +46,8 @@ protected:
     {
         const int w = width();
         _image = QImage(size(), QImage::Format_RGB32);
-        // Above the coordinate range neighbouring columns share a distinct
-        // pixel, as in the wave field.
-        _columnQ.clear();
-        if (w > WaveField::CoordinateRange) {
-            _columnQ.resize(std::size_t(w));
-            for (int x = 0; x < w; ++x)
-                _columnQ[std::size_t(x)] = int(qint64(x) * WaveField::CoordinateRange / w);
-        }
+        // The wave field's own map of columns to distinct pixels.
+        _field.resize(w, height(), Qt::black, Qt::blue, Qt::white);
         _distinct.assign(std::size_t(std::min(w, int(WaveField::CoordinateRange)) + RowKernels::Padding), 0u);
     }
 
@@ -73,15 +67,14 @@ private:
             _distinct[i] = 0xFF000000u | ((std::uint32_t(i) + _iFrame) & 0xFFFFu);
         const RowKernel::Id kernel = RowKernel::selected();
         const RowKernels::SpreadFunction spread = RowKernel::spread(kernel);
-        const int *columnQ = _columnQ.empty() ? nullptr : _columnQ.data();
         for (int y = 0; y < _image.height(); ++y)
-            spread(_distinct.data(), columnQ, reinterpret_cast<std::uint32_t *>(_image.scanLine(y)), _image.width());
+            spread(_distinct.data(), _field.columnQ(), reinterpret_cast<std::uint32_t *>(_image.scanLine(y)), _image.width());
         RowKernel::finish(kernel)();
         update();
     }
 
     QImage _image;
-    std::vector<int> _columnQ;
+    WaveField _field;
     std::vector<std::uint32_t> _distinct;
     std::uint32_t _iFrame = 0;
 };
