@@ -2,18 +2,16 @@
 #include "lumivane1f.h"
 
 #include "platform/platform.h"
+#include "saversession.h"
 
 #include <QApplication>
 #include <QCursor>
 #include <QEvent>
 #include <QKeyEvent>
-#include <QScreen>
 
 #include <algorithm>
 #include <climits>
 #include <cstdio>
-#include <memory>
-#include <vector>
 
 namespace {
 
@@ -41,18 +39,8 @@ int Lumivane1F::run(const QList<QScreen *> &screens)
         std::fprintf(stderr, "Lumivane: no screen to show the saver on\n");
         return NoScreenStatus;
     }
-    std::vector<std::unique_ptr<Lumivane1F>> windows;
-    for (int i = 0; i < screens.size(); ++i)
-        windows.push_back(std::make_unique<Lumivane1F>());
-    for (int i = 0; i < screens.size(); ++i) {
-        windows[i]->setGeometry(screens[i]->geometry());
-        windows[i]->showFullScreen();
-    }
-    const int result = QApplication::exec();
-    // The last screen's window goes first.
-    while (!windows.empty())
-        windows.pop_back();
-    return result;
+    SaverSession session(screens);
+    return QApplication::exec();
 }
 
 int Lumivane1F::mouseMoves()

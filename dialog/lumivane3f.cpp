@@ -79,7 +79,13 @@ Lumivane3F::Lumivane3F(QWidget *parent)
     auto *button3 = new QtButtonColor(_pPreview->color3(), controlsBox);
     connect(button3, SIGNAL(colorChanged(const QColor &)), this, SLOT(slotColor3(const QColor &)));
 
+    QtButtonColor *const buttons[] = { button1, button2, button3 };
+    for (int i = 0; i < 3; ++i)
+        buttons[i]->setAccessibleName(tr("Color %1").arg(i + 1));
+    chooseLabel->setBuddy(button1);
+
     auto *slider = new QSlider(Qt::Horizontal, controlsBox);
+    slider->setAccessibleName(tr("Frames per second"));
     slider->setRange(kSlowestFps, kFastestFps);
     slider->setTickInterval(5);
     slider->setTickPosition(QSlider::TicksBothSides);
@@ -89,6 +95,7 @@ Lumivane3F::Lumivane3F(QWidget *parent)
     connect(slider, SIGNAL(valueChanged(int)), this, SLOT(slotSlider(const int &)));
     // fitInto reserves the label's width for its widest text.
     _pLabelFps = new QLabel(fpsText(_pPreview->fps()), controlsBox);
+    _pLabelFps->setBuddy(slider);
 
     auto *controlsLayout = new QGridLayout(controlsBox);
     controlsLayout->addWidget(chooseLabel, 0, 0, 1, 1);
@@ -107,6 +114,16 @@ Lumivane3F::Lumivane3F(QWidget *parent)
     QPushButton *ok = buttonBox->button(QDialogButtonBox::Ok);
     ok->setIcon(QApplication::style()->standardIcon(QStyle::SP_DialogOkButton));
     connect(ok, SIGNAL(clicked()), this, SLOT(slotOk()));
+
+    // Keyboard users go through the choices in reading order, then confirm.
+    setTabOrder(button1, button2);
+    setTabOrder(button2, button3);
+    setTabOrder(button3, slider);
+    setTabOrder(slider, ok);
+    setTabOrder(ok, cancel);
+    // The dialog sets no title of its own: its title bar shows the
+    // application's name, which a screen reader then says.
+    setAccessibleName(QGuiApplication::applicationDisplayName());
 
     auto *layout = new QGridLayout(this);
     layout->addWidget(previewBox);

@@ -21,8 +21,14 @@ void QtButtonColor::setColor(const QColor &color)
 {
     // With a border rule Qt draws the style sheet's box instead of the
     // style's own bevel, which would shade or blend the colour: the face
-    // shows exactly this colour on every style.
-    setStyleSheet(QStringLiteral("background-color: %1; border: 1px solid palette(dark)").arg(color.name()));
+    // shows exactly this colour on every style. Some styles fill their
+    // focus indication over the face (Fusion a tinted gradient), so focus
+    // shows as a wider frame in the highlight colour around it instead.
+    setStyleSheet(QStringLiteral("QPushButton { background-color: %1; border: 1px solid palette(dark); outline: none }"
+                                 " QPushButton:focus { border: 2px solid palette(highlight) }")
+                      .arg(color.name()));
+    // What a screen reader says after the button's name.
+    setAccessibleDescription(color.name());
     emit colorChanged(color);
 }
 

@@ -13,9 +13,13 @@ namespace Platform {
 
 using WindowHandle = std::uintptr_t;
 
-// Tells the system whether a screen saver is running. Where the system keeps
-// no such flag the state is only remembered.
+// Each saver window says true when it is built and false when it goes.
+// The system's screen-saver-running flag is set by every saver window and
+// cleared only when the last saver window of the last saver process goes,
+// so one saver ending never clears the flag another still shows. Where the
+// system keeps no such flag only this process's count is kept.
 void setScreenSaverRunning(bool running);
+// Whether this process has a saver window.
 bool screenSaverRunning();
 
 // The processor as the overlay names it: architecture and identifier.
@@ -39,6 +43,17 @@ bool windowFrame(WindowHandle window, int *x, int *y, int *width, int *height);
 // Makes the top-level window owned by owner, a window of another program:
 // it stays in front of its owner. False when either is gone.
 bool setOwner(WindowHandle window, WindowHandle owner);
+
+// Whether a window of another program has the activation (the keyboard's
+// focus) now; false while no window has it or one of ours does.
+bool anotherProgramActive();
+
+// Reports the new size of the desktop (all screens together) where the
+// toolkit may miss a change of it; calls resized on the GUI thread. Where
+// the toolkit follows every change itself, nothing is reported.
+using DesktopResized = std::function<void(int width, int height)>;
+int watchDesktopSize(DesktopResized resized);
+void unwatchDesktopSize(int watch);
 
 enum class NativeEvent { Other, Destroyed, SystemCommand };
 // Classifies a native message delivered to the window own.

@@ -23,7 +23,13 @@ namespace Platform {
 
 namespace {
 
-bool s_bScreenSaverRunning = false;
+// This process's saver windows.
+int s_iSaverWindows = 0;
+// Held while this process has saver windows. Kernel objects live as long as
+// any process holds a handle, crashed processes' handles included, so its
+// name still opening after ours is closed means another saver runs.
+HANDLE s_hSaverMarker = nullptr;
+const wchar_t kSaverMarkerName[] = L"Local\\Lumivane saver running";
 
 HWND toHwnd(WindowHandle window)
 {
@@ -166,13 +172,48 @@ void WinVisibilityWatcher::timerEvent(QTimerEvent *event)
 
 void setScreenSaverRunning(bool running)
 {
-    s_bScreenSaverRunning = running;
-    SystemParametersInfoW(SPI_SETSCREENSAVERRUNNING, running ? TRUE : FALSE, nullptr, 0);
+    if (running) {
+        if (s_iSaverWindows++ == 0)
+            s_hSaverMarker = CreateEventW(nullptr, TRUE, FALSE, kSaverMarkerName);
+        SystemParametersInfoW(SPI_SETSCREENSAVERRUNNING, TRUE, nullptr, 0);
+        return;
+    }
+    if (s_iSaverWindows == 0 || --s_iSaverWindows > 0)
+        return;
+    if (s_hSaverMarker) {
+        CloseHandle(s_hSaverMarker);
+        s_hSaverMarker = nullptr;
+    }
+    if (const HANDLE other = OpenEventW(SYNCHRONIZE, FALSE, kSaverMarkerName)) {
+        CloseHandle(other);
+        return;
+    }
+    SystemParametersInfoW(SPI_SETSCREENSAVERRUNNING, FALSE, nullptr, 0);
 }
 
 bool screenSaverRunning()
 {
-    return s_bScreenSaverRunning;
+    return s_iSaverWindows > 0;
+}
+
+bool anotherProgramActive()
+{
+    const HWND foreground = GetForegroundWindow();
+    if (!foreground)
+        return false;
+    DWORD process = 0;
+    GetWindowThreadProcessId(foreground, &process);
+    return process != 0 && process != GetCurrentProcessId();
+}
+
+// Qt's Windows platform follows every display change itself.
+int watchDesktopSize(DesktopResized)
+{
+    return 0;
+}
+
+void unwatchDesktopSize(int)
+{
 }
 
 std::string processorArchitecture()

@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QGuiApplication>
 #include <QHash>
+#include <QSet>
 #include <QTimerEvent>
 #include <QWindow>
 #include <QX11Info>
@@ -28,7 +29,8 @@ namespace Platform {
 
 namespace {
 
-bool s_bScreenSaverRunning = false;
+// This process's saver windows.
+int s_iSaverWindows = 0;
 
 xcb_connection_t *connection()
 {
@@ -259,12 +261,49 @@ bool displayShows(bool hasDpms, bool dpmsEnabled, std::uint16_t powerLevel)
 
 void setScreenSaverRunning(bool running)
 {
-    s_bScreenSaverRunning = running;
+    if (running)
+        ++s_iSaverWindows;
+    else if (s_iSaverWindows > 0)
+        --s_iSaverWindows;
 }
 
 bool screenSaverRunning()
 {
-    return s_bScreenSaverRunning;
+    return s_iSaverWindows > 0;
+}
+
+bool anotherProgramActive()
+{
+    xcb_connection_t *c = connection();
+    if (!c)
+        return false;
+    xcb_get_input_focus_reply_t *focus = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+    xcb_window_t window = focus ? focus->focus : xcb_window_t(XCB_NONE);
+    std::free(focus);
+    if (window == XCB_NONE || window == XCB_INPUT_FOCUS_POINTER_ROOT)
+        return false;
+    QSet<xcb_window_t> ours;
+    const auto windows = QGuiApplication::allWindows();
+    for (const QWindow *own : windows) {
+        if (own->handle())
+            ours.insert(xcb_window_t(own->winId()));
+    }
+    // The focus may be on a child of a top-level window: up to the root.
+    while (!ours.contains(window)) {
+        xcb_query_tree_reply_t *tree = xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr);
+        if (!tree)
+            return false;
+        const xcb_window_t root = tree->root;
+        const xcb_window_t parent = tree->parent;
+        std::free(tree);
+        // The focus on the root itself is on nobody's window.
+        if (window == root)
+            return false;
+        if (parent == root || parent == XCB_NONE)
+            return true;
+        window = parent;
+    }
+    return false;
 }
 
 std::string processorArchitecture()

@@ -7,6 +7,7 @@
 #include "effect/wavefield.h"
 #include "reference.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QColorDialog>
 #include <QCoreApplication>
@@ -140,6 +141,7 @@ private slots:
     void sliderStartsFromStoredRate_data();
     void sliderStartsFromStoredRate();
     void sliderDrivesLabelAndPreview();
+    void accessibleNames();
     void okWrites();
     void closingWithoutOkWritesNothing_data();
     void closingWithoutOkWritesNothing();
@@ -151,22 +153,21 @@ private slots:
 void TestDialog::colorButton_data()
 {
     QTest::addColumn<QColor>("color");
-    QTest::addColumn<QString>("styleSheet");
-    const QString border = QStringLiteral("; border: 1px solid palette(dark)");
-    QTest::newRow("orange") << QColor(255, 128, 0) << QStringLiteral("background-color: #ff8000") + border;
-    QTest::newRow("alpha stays out of the style") << QColor(1, 2, 3, 100)
-                                                  << QStringLiteral("background-color: #010203") + border;
+    QTest::addColumn<QString>("name");
+    QTest::newRow("orange") << QColor(255, 128, 0) << QStringLiteral("#ff8000");
+    QTest::newRow("alpha stays out of the style") << QColor(1, 2, 3, 100) << QStringLiteral("#010203");
 }
 
 void TestDialog::colorButton()
 {
     QFETCH(QColor, color);
-    QFETCH(QString, styleSheet);
+    QFETCH(QString, name);
     QtButtonColor button(Qt::black);
     QCOMPARE(button.cursor().shape(), Qt::PointingHandCursor);
     QSignalSpy changed(&button, SIGNAL(colorChanged(const QColor &)));
     button.setColor(color);
-    QCOMPARE(button.styleSheet(), styleSheet);
+    QVERIFY2(button.styleSheet().contains(QStringLiteral("background-color: ") + name), qPrintable(button.styleSheet()));
+    QCOMPARE(button.accessibleDescription(), name);
     QCOMPARE(changed.count(), 1);
     QCOMPARE(changed.at(0).at(0).value<QColor>(), color); // as passed, alpha included
     QCOMPARE(button.color(), QColor(color.red(), color.green(), color.blue()));
@@ -175,27 +176,47 @@ void TestDialog::colorButton()
 void TestDialog::buttonFaceShowsExactColor_data()
 {
     QTest::addColumn<QString>("style");
+    QTest::addColumn<bool>("focused");
     // The styles this program runs with: Fusion on Linux, windowsvista on
-    // Windows (where the plain Windows style is the fallback).
+    // Windows (where the plain Windows style is the fallback). Focus by the
+    // keyboard is what makes styles draw their focus indication.
     for (const char *style : { "Fusion", "Windows", "windowsvista" }) {
-        if (QStyleFactory::keys().contains(QLatin1String(style), Qt::CaseInsensitive))
-            QTest::newRow(style) << QString::fromLatin1(style);
+        if (!QStyleFactory::keys().contains(QLatin1String(style), Qt::CaseInsensitive))
+            continue;
+        QTest::addRow("%s", style) << QString::fromLatin1(style) << false;
+        QTest::addRow("%s, focused by Tab", style) << QString::fromLatin1(style) << true;
     }
 }
 
 void TestDialog::buttonFaceShowsExactColor()
 {
     QFETCH(QString, style);
+    QFETCH(bool, focused);
     const QString previous = QApplication::style()->objectName();
     QApplication::setStyle(style);
     QPushButton plain;
     const int plainHeight = plain.sizeHint().height();
     for (const QColor &color : { QColor(0, 0, 255), QColor(255, 128, 0), QColor(255, 255, 255), QColor(0, 0, 0) }) {
-        QtButtonColor button(color);
-        const QSize laidOut = button.sizeHint().expandedTo(button.minimumSize()); // as a layout takes it
-        button.resize(laidOut);
-        const QImage face = button.grab().toImage();
+        QWidget window;
+        auto *button = new QtButtonColor(color, &window);
+        const QSize laidOut = button->sizeHint().expandedTo(button->minimumSize()); // as a layout takes it
+        button->resize(laidOut);
+        if (focused) {
+            window.show();
+            QApplication::setActiveWindow(&window);
+            QVERIFY(QTest::qWaitForWindowActive(&window));
+            QTest::keyClick(&window, Qt::Key_Tab);
+            QVERIFY(button->hasFocus());
+        }
+        const QImage face = button->grab().toImage();
         QCOMPARE(QColor(face.pixel(face.width() / 2, face.height() / 2)), color);
+        // The whole face inside the frame, not only its centre.
+        const int frame = 2 * qMax(1, int(button->devicePixelRatioF()));
+        int other = 0;
+        for (int y = frame; y < face.height() - frame; ++y)
+            for (int x = frame; x < face.width() - frame; ++x)
+                other += QColor(face.pixel(x, y)) != color;
+        QCOMPARE(other, 0);
         // Laid out as tall as the style's other push buttons.
         QCOMPARE(laidOut.height(), plainHeight);
     }
@@ -218,7 +239,7 @@ void TestDialog::cancelledColorDialogChangesNothing()
     button->click();
     QCOMPARE(offered, QColor(10, 20, 30)); // opens on the colour shown
     QCOMPARE(changed.count(), 0);
-    QCOMPARE(button->styleSheet(), QStringLiteral("background-color: #0a141e; border: 1px solid palette(dark)"));
+    QCOMPARE(button->color(), QColor(10, 20, 30));
 }
 
 void TestDialog::acceptedColorDialog_data()
@@ -505,6 +526,63 @@ void TestDialog::sliderDrivesLabelAndPreview()
         QCOMPARE(dialog.preview()->findChild<QTimer *>()->interval(), 1000 / value);
     }
     QVERIFY(!QFile::exists(iniPath())); // the slider writes nothing
+}
+
+// What a screen reader says of the dialog and its controls, and that it
+// follows the user's changes; the keyboard reaches them in reading order.
+void TestDialog::accessibleNames()
+{
+    Lumivane3F dialog;
+    const auto text = [](QObject *object, QAccessible::Text kind) {
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(object);
+        return accessible ? accessible->text(kind) : QStringLiteral("(none)");
+    };
+    QCOMPARE(text(&dialog, QAccessible::Name), QStringLiteral("Lumivane Qt"));
+
+    const auto buttons = dialog.findChildren<QtButtonColor *>();
+    QCOMPARE(buttons.size(), 3);
+    const QString defaults[] = { QStringLiteral("#000000"), QStringLiteral("#0000ff"), QStringLiteral("#ffffff") };
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(QAccessible::queryAccessibleInterface(buttons[i])->role(), QAccessible::Button);
+        QCOMPARE(text(buttons[i], QAccessible::Name), QStringLiteral("Color %1").arg(i + 1));
+        QCOMPARE(text(buttons[i], QAccessible::Description), defaults[i]);
+    }
+    buttons[1]->setColor(QColor(0x12, 0x34, 0x56));
+    QCOMPARE(text(buttons[1], QAccessible::Description), QStringLiteral("#123456"));
+
+    auto *slider = dialog.findChild<QSlider *>();
+    QAccessibleInterface *sliderAccessible = QAccessible::queryAccessibleInterface(slider);
+    QCOMPARE(sliderAccessible->text(QAccessible::Name), QStringLiteral("Frames per second"));
+    QCOMPARE(sliderAccessible->valueInterface()->currentValue().toInt(), 25);
+    slider->setValue(60);
+    QCOMPARE(sliderAccessible->valueInterface()->currentValue().toInt(), 60);
+    QCOMPARE(sliderAccessible->valueInterface()->minimumValue().toInt(), 10);
+    QCOMPARE(sliderAccessible->valueInterface()->maximumValue().toInt(), 100);
+
+    // Labels name the controls they stand beside.
+    const auto labels = dialog.findChildren<QLabel *>();
+    const auto buddyOf = [&labels](const QString &prefix) -> QWidget * {
+        for (QLabel *label : labels) {
+            if (label->text().startsWith(prefix))
+                return label->buddy();
+        }
+        return nullptr;
+    };
+    QCOMPARE(buddyOf(QStringLiteral("Choose colors")), buttons[0]);
+    QCOMPARE(buddyOf(QStringLiteral("Frames per second")), slider);
+
+    auto *box = dialog.findChild<QDialogButtonBox *>();
+    QWidget *const order[] = { buttons[0], buttons[1], buttons[2], slider, box->button(QDialogButtonBox::Ok),
+                               box->button(QDialogButtonBox::Cancel) };
+    // Where Tab goes: the next widget in the chain that takes focus by Tab.
+    const auto tabFrom = [](QWidget *widget) {
+        do
+            widget = widget->nextInFocusChain();
+        while (!(widget->focusPolicy() & Qt::TabFocus));
+        return widget;
+    };
+    for (int i = 0; i + 1 < 6; ++i)
+        QCOMPARE(tabFrom(order[i]), order[i + 1]);
 }
 
 void TestDialog::okWrites()

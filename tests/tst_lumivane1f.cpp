@@ -70,6 +70,11 @@ void TestLumivane1F::constructionTellsTheSystem()
         QCOMPARE(window.cursor().shape(), Qt::BlankCursor);
         QVERIFY(window.windowFlags() & Qt::FramelessWindowHint);
         QVERIFY(window.windowFlags() & Qt::WindowStaysOnTopHint);
+        {
+            // A screen's window going leaves the saver on the others running.
+            Lumivane1F other;
+        }
+        QVERIFY(Platform::screenSaverRunning());
     }
     QVERIFY(!Platform::screenSaverRunning());
 }

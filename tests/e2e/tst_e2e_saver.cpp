@@ -28,6 +28,7 @@ private slots:
     void inputEndsSaver();
     void mouseMovesEndSaver();
     void destroyedWindowEndsSaver();
+    void anotherProgramTakingFocusEndsSaver();
     void commandKeysAndOverlay();
     void settingsFileColours_data();
     void settingsFileColours();
@@ -264,6 +265,27 @@ void TestSaver::destroyedWindowEndsSaver()
     QVERIFY(_server.xdotool({ QStringLiteral("windowclose"), QString::number(window) }));
     QVERIFY2(LumivaneCopy::waitForExit(saver, kEndTimeout), LumivaneCopy::describe(saver));
     QCOMPARE(saver->exitCode(), 0);
+}
+
+// A window of another program comes up and takes the keyboard: the saver
+// ends, as on input, instead of hiding it behind a saver no key reaches.
+void TestSaver::anotherProgramTakingFocusEndsSaver()
+{
+    LumivaneCopy copy;
+    QVERIFY(copy.isValid());
+    QProcess *saver = nullptr;
+    startSaver(copy, { QStringLiteral("/s") }, &saver);
+    if (QTest::currentTestFailed())
+        return;
+    const xcb_window_t window = _server.waitForWindow(_screen);
+    QTRY_COMPARE_WITH_TIMEOUT(_server.inputFocus(), window, XServer::Timeout);
+
+    const xcb_window_t other = _server.createWindow(QRect(100, 100, 200, 150));
+    _server.setInputFocus(other);
+    QVERIFY2(LumivaneCopy::waitForExit(saver, 6000), LumivaneCopy::describe(saver));
+    QCOMPARE(saver->exitCode(), 0);
+    xcb_destroy_window(_server.connection(), other);
+    _server.roundTrip();
 }
 
 QTEST_GUILESS_MAIN(TestSaver)

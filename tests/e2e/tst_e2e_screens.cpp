@@ -24,6 +24,8 @@ private slots:
     void saverOnEveryScreen_data();
     void saverOnEveryScreen();
     void saverEndsWithItsLastWindow();
+    void focusMovingBetweenSaverWindowsEndsNothing();
+    void saverFollowsTheScreensSize();
 
 private:
     XServer _server;
@@ -95,6 +97,61 @@ void TestScreens::saverEndsWithItsLastWindow()
     QVERIFY(_server.waitForChange(_first));
 
     QVERIFY(_server.xdotool({ QStringLiteral("windowclose"), QString::number(first) }));
+    QVERIFY2(LumivaneCopy::waitForExit(saver, kEndTimeout), LumivaneCopy::describe(saver));
+    QCOMPARE(saver->exitCode(), 0);
+}
+
+// The keyboard's focus goes from one saver window to the other, as a
+// window system may move it: the saver runs on. Another program's window
+// taking it ends the saver.
+void TestScreens::focusMovingBetweenSaverWindowsEndsNothing()
+{
+    LumivaneCopy copy;
+    QVERIFY(copy.isValid());
+    QProcess *saver = copy.start({ QStringLiteral("/s") }, _server.environment());
+    const xcb_window_t first = _server.waitForWindow(_first);
+    const xcb_window_t second = _server.waitForWindow(_second);
+    QVERIFY2(first != XCB_WINDOW_NONE && second != XCB_WINDOW_NONE, LumivaneCopy::describe(saver));
+    QTRY_VERIFY_WITH_TIMEOUT(_server.inputFocus() == first || _server.inputFocus() == second, XServer::Timeout);
+
+    for (const xcb_window_t window : { first, second, first }) {
+        _server.setInputFocus(window);
+        // Longer than the saver's grace for a change of activation.
+        QVERIFY(_server.waitForChange(_first));
+        QVERIFY(_server.waitForChange(_second));
+        QCOMPARE(saver->state(), QProcess::Running);
+    }
+
+    const xcb_window_t other = _server.createWindow(QRect(10, 10, 100, 100));
+    _server.setInputFocus(other);
+    QVERIFY2(LumivaneCopy::waitForExit(saver, 6000), LumivaneCopy::describe(saver));
+    QCOMPARE(saver->exitCode(), 0);
+    xcb_destroy_window(_server.connection(), other);
+    _server.roundTrip();
+}
+
+// The screen changes its size while the saver runs, as with a new
+// resolution: the saver's window follows, and still ends on a key.
+void TestScreens::saverFollowsTheScreensSize()
+{
+    XServer server;
+    QVERIFY2(server.startResizable(QSize(1300, 1000), QSize(800, 600)), qPrintable(server.errorText()));
+    LumivaneCopy copy;
+    QVERIFY(copy.isValid());
+    QProcess *saver = copy.start({ QStringLiteral("/s") }, server.environment());
+    QVERIFY2(server.waitForWindow(QRect(0, 0, 800, 600)) != XCB_WINDOW_NONE, LumivaneCopy::describe(saver));
+
+    for (const QSize &size : { QSize(1200, 900), QSize(640, 480) }) {
+        QVERIFY(server.resizeNested(size));
+        QTRY_COMPARE_WITH_TIMEOUT(server.rootSize(), size, XServer::Timeout);
+        const QRect screen(QPoint(0, 0), size);
+        QVERIFY2(server.waitForWindow(screen, 4000) != XCB_WINDOW_NONE,
+                 qPrintable(QStringLiteral("no saver window of %1x%2").arg(size.width()).arg(size.height())));
+        QCOMPARE(server.viewableTopLevels().size(), 1);
+        QVERIFY(server.waitForChange(screen));
+    }
+
+    QVERIFY(server.xdotool({ QStringLiteral("key"), QStringLiteral("a") }));
     QVERIFY2(LumivaneCopy::waitForExit(saver, kEndTimeout), LumivaneCopy::describe(saver));
     QCOMPARE(saver->exitCode(), 0);
 }

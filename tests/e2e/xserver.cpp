@@ -75,24 +75,58 @@ bool XServer::start(const QSize &size)
 
 bool XServer::startNested(const QSize &outer, const QVector<QSize> &screens)
 {
-    if (!start(outer))
-        return false;
-    // Keep the outer connection open: the outer server ends only when both
-    // this test and the Xephyr in it are gone.
     QStringList arguments;
     for (const QSize &screen : screens)
         arguments << QStringLiteral("-screen") << sizeText(screen);
     // Qt 5 takes its screens from RandR when it can; without RandR it
     // reads Xinerama, which shows the Xephyr screens side by side.
-    arguments << QStringLiteral("+xinerama") << QStringLiteral("-extension") << QStringLiteral("RANDR")
-              << QStringLiteral("-dpi") << QStringLiteral("96") << QStringLiteral("-nolisten")
-              << QStringLiteral("tcp") << QStringLiteral("-terminate");
+    arguments << QStringLiteral("+xinerama") << QStringLiteral("-extension") << QStringLiteral("RANDR");
+    return startXephyr(outer, arguments);
+}
+
+bool XServer::startResizable(const QSize &outer, const QSize &screen)
+{
+    // With RandR, which tells clients of the new size.
+    return startXephyr(outer, { QStringLiteral("-resizeable"), QStringLiteral("-screen"), sizeText(screen) });
+}
+
+bool XServer::startXephyr(const QSize &outer, const QStringList &arguments)
+{
+    if (!start(outer))
+        return false;
+    // Keep the outer connection open: the outer server ends only when both
+    // this test and the Xephyr in it are gone.
     _pOuterConnection = _pConnection;
     _pConnection = nullptr;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DISPLAY"), _sDisplay);
-    return launch(_xephyr, QStringLiteral(LUMIVANE_E2E_XEPHYR), arguments, environment)
+    return launch(_xephyr, QStringLiteral(LUMIVANE_E2E_XEPHYR),
+                  arguments
+                      + QStringList { QStringLiteral("-dpi"), QStringLiteral("96"), QStringLiteral("-nolisten"),
+                                      QStringLiteral("tcp"), QStringLiteral("-terminate") },
+                  environment)
         && connectTo(_sDisplay);
+}
+
+bool XServer::resizeNested(const QSize &size)
+{
+    if (!_pOuterConnection)
+        return false;
+    // The Xephyr's window is the only window on the outer server.
+    const xcb_window_t outerRoot = xcb_setup_roots_iterator(xcb_get_setup(_pOuterConnection)).data->root;
+    xcb_query_tree_reply_t *tree
+        = xcb_query_tree_reply(_pOuterConnection, xcb_query_tree(_pOuterConnection, outerRoot), nullptr);
+    if (!tree)
+        return false;
+    const bool one = xcb_query_tree_children_length(tree) == 1;
+    const xcb_window_t xephyr = one ? xcb_query_tree_children(tree)[0] : xcb_window_t(XCB_WINDOW_NONE);
+    std::free(tree);
+    if (!one)
+        return false;
+    const uint32_t values[] = { uint32_t(size.width()), uint32_t(size.height()) };
+    xcb_configure_window(_pOuterConnection, xephyr, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
+    std::free(xcb_get_input_focus_reply(_pOuterConnection, xcb_get_input_focus(_pOuterConnection), nullptr));
+    return true;
 }
 
 bool XServer::launch(QProcess &server, const QString &program, const QStringList &arguments,
@@ -268,6 +302,32 @@ bool XServer::waitForChange(const QRect &area, int timeout) const
 {
     const QImage before = grab(area);
     return !before.isNull() && QTest::qWaitFor([&] { return grab(area) != before; }, timeout);
+}
+
+xcb_window_t XServer::inputFocus() const
+{
+    xcb_get_input_focus_reply_t *reply
+        = xcb_get_input_focus_reply(_pConnection, xcb_get_input_focus(_pConnection), nullptr);
+    const xcb_window_t focus = reply ? reply->focus : xcb_window_t(XCB_WINDOW_NONE);
+    std::free(reply);
+    return focus;
+}
+
+void XServer::setInputFocus(xcb_window_t window) const
+{
+    xcb_set_input_focus(_pConnection, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
+    roundTrip();
+}
+
+xcb_window_t XServer::createWindow(const QRect &geometry) const
+{
+    const xcb_window_t window = xcb_generate_id(_pConnection);
+    xcb_create_window(_pConnection, XCB_COPY_FROM_PARENT, window, _iRoot, int16_t(geometry.x()),
+                      int16_t(geometry.y()), uint16_t(geometry.width()), uint16_t(geometry.height()), 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_map_window(_pConnection, window);
+    roundTrip();
+    return window;
 }
 
 void XServer::roundTrip() const

@@ -34,6 +34,11 @@ public:
     // An Xvfb of the outer size with an Xephyr in it whose screens stand
     // side by side, seen through Xinerama.
     bool startNested(const QSize &outer, const QVector<QSize> &screens);
+    // An Xvfb of the outer size with an Xephyr of one screen in it that
+    // follows the size of its window, as a monitor's resolution changes.
+    bool startResizable(const QSize &outer, const QSize &screen);
+    // Resizes the Xephyr's window, and so its screen.
+    bool resizeNested(const QSize &size);
     QString errorText() const { return _sError; }
 
     QString display() const { return _sDisplay; }
@@ -55,6 +60,13 @@ public:
     // Screen contents as 0xffRRGGBB pixels.
     QImage grab(const QRect &area) const;
 
+    // The window that has the keyboard's focus, and giving it to a window.
+    xcb_window_t inputFocus() const;
+    void setInputFocus(xcb_window_t window) const;
+    // A plain window of the test's own, as another program's would be;
+    // mapped, not yet focused.
+    xcb_window_t createWindow(const QRect &geometry) const;
+
     // Real input through the XTEST extension.
     bool xdotool(const QStringList &arguments) const;
 
@@ -75,6 +87,7 @@ private:
     bool launch(QProcess &server, const QString &program, const QStringList &arguments,
                 const QProcessEnvironment &environment);
     bool connectTo(const QString &display);
+    bool startXephyr(const QSize &outer, const QStringList &arguments);
     void stop(QProcess &server);
 
     QTemporaryDir _runtimeDir;

@@ -1,0 +1,62 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QBasicTimer>
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+#include <QScreen>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+class Lumivane1F;
+
+// The running saver: exactly one full-screen saver window on every screen,
+// kept so while screens are added, removed, moved or resized. It also ends
+// the saver when another program takes the activation from it, as input
+// does, so that a window that comes up in front is never left behind a
+// saver that input no longer reaches.
+class SaverSession : public QObject
+{
+    Q_OBJECT
+
+public:
+    // How long the application may stay inactive before the saver ends:
+    // long enough for the activation to move between its own windows.
+    static constexpr int DeactivationGrace = 300; // ms
+
+    // Builds one window per screen, all before any is shown, then shows them.
+    explicit SaverSession(const QList<QScreen *> &screens, QObject *parent = nullptr);
+    // The last screen's window goes first.
+    ~SaverSession() override;
+
+    int windowCount() const { return int(_vWindows.size()); }
+    // The saver window on screen, or null.
+    Lumivane1F *windowOn(const QScreen *screen) const;
+
+protected:
+    void timerEvent(QTimerEvent *event) override;
+
+private slots:
+    void slotScreenAdded(QScreen *screen);
+    void slotScreenRemoved(QScreen *screen);
+    void slotScreenGeometry(const QRect &_rGeometry);
+    void slotApplicationState(Qt::ApplicationState state);
+
+private:
+    using ScreenWindow = std::pair<QPointer<QScreen>, std::unique_ptr<Lumivane1F>>;
+
+    void addWindow(QScreen *screen);
+    static void cover(Lumivane1F *window, QScreen *screen);
+    void desktopResized(int width, int height);
+    void deactivated();
+
+    std::vector<ScreenWindow> _vWindows;
+    // Deactivation only counts once the saver has been active: a saver
+    // that never got the activation was never in front of anything.
+    bool _bWasActive = false;
+    QBasicTimer _deactivation;
+    int _iDesktopWatch = 0;
+};
