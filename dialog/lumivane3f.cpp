@@ -139,6 +139,22 @@ Lumivane3F::Lumivane3F(QWidget *parent)
         fitInto(screen->availableGeometry());
 }
 
+void Lumivane3F::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // The native window exists from the first show on.
+    if (!_bFollowsScreen && windowHandle()) {
+        connect(windowHandle(), SIGNAL(screenChanged(QScreen *)), this, SLOT(slotScreenChanged(QScreen *)));
+        _bFollowsScreen = true;
+    }
+}
+
+void Lumivane3F::slotScreenChanged(QScreen *screen)
+{
+    if (screen)
+        fitInto(screen->availableGeometry());
+}
+
 void Lumivane3F::fitInto(const QRect &room)
 {
     const QMargins frame = frameAllowance();

@@ -7,6 +7,7 @@
 #include <QVector>
 
 class QLabel;
+class QScreen;
 class QtLumivane;
 
 // The settings dialog: a live preview under the credits, three colour
@@ -28,12 +29,17 @@ public:
     // it opens on.
     void fitInto(const QRect &_room);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private slots:
     void slotColor1(const QColor &_cColor);
     void slotColor2(const QColor &_cColor);
     void slotColor3(const QColor &_cColor);
     void slotOk();
     void slotSlider(const int &_iValue);
+    // Moved to another screen, maybe of another DPI: fitted again.
+    void slotScreenChanged(QScreen *screen);
 
 private:
     void buildCredits();
@@ -53,4 +59,5 @@ private:
     // The credits layout's margins and spacing at the preview's full height.
     QMargins _creditsMargins;
     int _iCreditsSpacing = 0;
+    bool _bFollowsScreen = false;
 };

@@ -59,11 +59,15 @@ enum class NativeEvent { Other, Destroyed, SystemCommand };
 // Classifies a native message delivered to the window own.
 NativeEvent classifyNativeEvent(const char *eventType, void *message, WindowHandle own);
 
-// Whether anything of a top-level window can be seen: it is shown (mapped,
-// not minimised, inside a shown host), other windows do not cover all of
-// it, and the display is not switched off. A watch follows these and calls
-// changed on the GUI thread whenever the answer changes. Where the window
-// system cannot be asked (the offscreen platform) the answer stays yes.
+// Whether anything of a top-level window can be seen, as far as the window
+// system tells cheaply. Everywhere: it is shown (mapped, not minimised,
+// inside a shown host) and the display is not switched off. On X11 also:
+// other windows do not cover all of it. On Windows also: it is not cloaked
+// (on another virtual desktop) and lies at least partly on a monitor;
+// covering by other windows is not followed there. A watch follows these
+// and calls changed on the GUI thread whenever the answer changes. Where the
+// window system cannot be asked (the offscreen platform) the answer stays
+// yes.
 using VisibilityChanged = std::function<void(bool canBeSeen)>;
 int watchVisibility(WindowHandle window, VisibilityChanged changed);
 bool canBeSeen(int watch);

@@ -73,6 +73,30 @@ bool shown(HWND window)
     return IsWindowVisible(window) && !IsIconic(GetAncestor(window, GA_ROOT));
 }
 
+// Whether the window lies on another virtual desktop, or is hidden by the
+// desktop window manager in some other way: Windows 8 and later cloak such
+// windows instead of hiding them. Looked up: older dwmapi.dll lacks the
+// attribute, and without a desktop window manager nothing is cloaked.
+bool cloaked(HWND window)
+{
+    using GetAttribute = HRESULT(WINAPI *)(HWND, DWORD, PVOID, DWORD);
+    static const auto getAttribute = [] {
+        const HMODULE dwm = LoadLibraryW(L"dwmapi.dll");
+        const FARPROC address = dwm ? GetProcAddress(dwm, "DwmGetWindowAttribute") : nullptr;
+        return reinterpret_cast<GetAttribute>(reinterpret_cast<void (*)()>(address));
+    }();
+    const DWORD kCloaked = 14; // DWMWA_CLOAKED
+    DWORD value = 0;
+    return getAttribute && SUCCEEDED(getAttribute(GetAncestor(window, GA_ROOT), kCloaked, &value, sizeof value))
+        && value != 0;
+}
+
+// Whether any part of the window lies on a monitor.
+bool onAMonitor(HWND window)
+{
+    return MonitorFromWindow(window, MONITOR_DEFAULTTONULL) != nullptr;
+}
+
 // Follows, for each watched window, whether it is shown and whether the
 // console display is on. Display changes come as WM_POWERBROADCAST to every
 // window registered for them; whether the window is shown is asked every
@@ -87,7 +111,14 @@ public:
     bool nativeEventFilter(const QByteArray &eventType, void *message, long *result) override;
 
 protected:
-    bool seen(WindowHandle window) const override { return _bDisplayOn && shown(toHwnd(window)); }
+    // Covering by other windows is not followed: Windows tells no window
+    // when others cover it, and working it out from every window above
+    // would cost more than the frames it saves.
+    bool seen(WindowHandle window) const override
+    {
+        const HWND hwnd = toHwnd(window);
+        return _bDisplayOn && shown(hwnd) && !cloaked(hwnd) && onAMonitor(hwnd);
+    }
     void ended(int id) override;
     void timerEvent(QTimerEvent *event) override;
 

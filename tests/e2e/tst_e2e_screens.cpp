@@ -26,6 +26,7 @@ private slots:
     void saverEndsWithItsLastWindow();
     void focusMovingBetweenSaverWindowsEndsNothing();
     void saverFollowsTheScreensSize();
+    void dialogFitsTheScreenItMovesTo();
 
 private:
     XServer _server;
@@ -154,6 +155,40 @@ void TestScreens::saverFollowsTheScreensSize()
     QVERIFY(server.xdotool({ QStringLiteral("key"), QStringLiteral("a") }));
     QVERIFY2(LumivaneCopy::waitForExit(saver, kEndTimeout), LumivaneCopy::describe(saver));
     QCOMPARE(saver->exitCode(), 0);
+}
+
+// The settings dialog fits the screen it opens on, and fits itself again
+// when moved to a smaller screen.
+void TestScreens::dialogFitsTheScreenItMovesTo()
+{
+    LumivaneCopy copy;
+    QVERIFY(copy.isValid());
+    QProcess *dialog = copy.start({}, _server.environment());
+    xcb_window_t window = XCB_WINDOW_NONE;
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     for (const xcb_window_t shown : _server.viewableTopLevels()) {
+                         if (_server.geometry(shown).width() > 100)
+                             window = shown;
+                     }
+                     return window != XCB_WINDOW_NONE;
+                 },
+                 XServer::Timeout),
+             LumivaneCopy::describe(dialog));
+    QVERIFY(_first.contains(_server.geometry(window)));
+
+    const QPoint onSecond = _second.topLeft() + QPoint(4, 4);
+    QVERIFY(_server.xdotool({ QStringLiteral("windowmove"), QString::number(window), QString::number(onSecond.x()),
+                              QString::number(onSecond.y()) }));
+    QTRY_VERIFY2_WITH_TIMEOUT(_second.contains(_server.geometry(window).translated(-4, -4)),
+                              qPrintable(QStringLiteral("%1x%2 on a %3x%4 screen")
+                                             .arg(_server.geometry(window).width())
+                                             .arg(_server.geometry(window).height())
+                                             .arg(_second.width())
+                                             .arg(_second.height())),
+                              XServer::Timeout);
+    dialog->kill();
+    LumivaneCopy::waitForExit(dialog, XServer::Timeout);
 }
 
 QTEST_GUILESS_MAIN(TestScreens)

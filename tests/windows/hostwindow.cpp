@@ -16,6 +16,8 @@
 //       by the host window, centred over it and in front of it, open until
 //       closed even when the host goes first; with a handle whose window is
 //       gone, or plain "/c", the dialog opens owned by no window
+//   hostwindow - flag
+//       prints the system's screen-saver-running flag, 0 or 1
 //
 // Prints what it checked and exits 0 when all held, 1 otherwise.
 #ifndef NOMINMAX
@@ -344,6 +346,12 @@ int wmain(int argc, wchar_t *argv[])
     if (argc < 3)
         return usage();
     const std::wstring mode = argv[2];
+    if (mode == L"flag") {
+        BOOL running = FALSE;
+        SystemParametersInfoW(SPI_GETSCREENSAVERRUNNING, 0, &running, 0);
+        std::printf("%d\n", running ? 1 : 0);
+        return 0;
+    }
     if (mode == L"stale")
         return runStale(argv[1]);
     if (mode == L"configure" && argc == 4)

@@ -21,6 +21,9 @@ class TestButtonFaces : public QObject
 
 private slots:
     void facesShowTheirColours();
+
+private:
+    void checkFaces(Lumivane3F &dialog, const QList<QtButtonColor *> &buttons, const QColor *colours);
 };
 
 void TestButtonFaces::facesShowTheirColours()
@@ -34,6 +37,26 @@ void TestButtonFaces::facesShowTheirColours()
         buttons[i]->setColor(colours[i]);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    dialog.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    // Unfocused, then each focused as Tab focuses it: the focus frame
+    // stays outside the face.
+    for (int focused = -1; focused < 3; ++focused) {
+        if (focused >= 0) {
+            dialog.setAttribute(Qt::WA_KeyboardFocusChange);
+            buttons[focused]->setFocus(Qt::TabFocusReason);
+            QVERIFY(buttons[focused]->hasFocus());
+            // Painted and put on the screen at once.
+            dialog.repaint();
+        }
+        checkFaces(dialog, buttons, colours);
+        if (QTest::currentTestFailed())
+            return;
+    }
+}
+
+void TestButtonFaces::checkFaces(Lumivane3F &dialog, const QList<QtButtonColor *> &buttons, const QColor *colours)
+{
     for (int i = 0; i < 3; ++i) {
         // What the window shows there, as the window system hands it out:
         // the centre, and the whole face inside the border, in the colour.

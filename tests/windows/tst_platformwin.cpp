@@ -100,6 +100,7 @@ class TestPlatformWin : public QObject
 
 private slots:
     void screenSaverFlagReachesTheSystem();
+    void screenSaverFlagStaysForAnotherSaver();
     void processorFromEnvironment();
     void hostFromNumber_data();
     void hostFromNumber();
@@ -119,8 +120,33 @@ void TestPlatformWin::screenSaverFlagReachesTheSystem()
     Platform::setScreenSaverRunning(true);
     QVERIFY(Platform::screenSaverRunning());
     QVERIFY(systemSaverFlag());
+    // A second window (another screen's) going leaves the flag set.
+    Platform::setScreenSaverRunning(true);
+    Platform::setScreenSaverRunning(false);
+    QVERIFY(systemSaverFlag());
     Platform::setScreenSaverRunning(false);
     QVERIFY(!Platform::screenSaverRunning());
+    QVERIFY(!systemSaverFlag());
+    // More goings than comings change nothing.
+    Platform::setScreenSaverRunning(false);
+    QVERIFY(!Platform::screenSaverRunning());
+}
+
+// Another saver process holds the mark that a saver runs, as this one
+// does while it has windows: this process ending leaves the flag to it.
+void TestPlatformWin::screenSaverFlagStaysForAnotherSaver()
+{
+    Platform::setScreenSaverRunning(true);
+    const HANDLE other = OpenEventW(SYNCHRONIZE, FALSE, L"Local\\Lumivane saver running");
+    QVERIFY(other);
+    Platform::setScreenSaverRunning(false);
+    QVERIFY(!Platform::screenSaverRunning());
+    QVERIFY(systemSaverFlag());
+
+    // The other ends too: the last to end clears the flag.
+    CloseHandle(other);
+    Platform::setScreenSaverRunning(true);
+    Platform::setScreenSaverRunning(false);
     QVERIFY(!systemSaverFlag());
 }
 

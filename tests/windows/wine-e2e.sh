@@ -6,8 +6,9 @@
 #
 #   wine-e2e.sh <case> <Lumivane.scr> <hostwindow.exe>
 #
-# Cases: settings-ok, settings-cancel, saver, preview, preview-syscommand,
-# preview-invalid, configure-owned, configure-stale, configure-plain.
+# Cases: settings-ok, settings-cancel, saver, saver-deactivated, saver-two,
+# preview, preview-syscommand, preview-invalid, configure-owned,
+# configure-stale, configure-plain.
 # Expects DISPLAY and WINEPREFIX in the environment, and the Wine loader in
 # $LUMIVANE_WINE (default /usr/lib/wine/wine64).
 set -eu
@@ -154,6 +155,46 @@ saver)
   finish
   [ "$status" = 0 ] || fail "a key ended the saver with status $status"
   echo "full-screen window $geometry; a key ended it with status 0"
+  ;;
+saver-deactivated)
+  # Another program comes to the front: the saver ends within 6 s.
+  start /s
+  window '^Lumivane' >/dev/null || exit 1
+  "$wine" notepad >/dev/null 2>&1 &
+  notepad=$!
+  window 'Notepad' >/dev/null || { kill "$notepad"; exit 1; }
+  ended=no
+  for _ in $(seq 60); do
+    kill -0 "$pid" 2>/dev/null || { ended=yes; break; }
+    sleep 0.1
+  done
+  kill "$notepad" 2>/dev/null || true
+  [ "$ended" = yes ] || fail "the saver ran on behind Notepad"
+  finish
+  [ "$status" = 0 ] || fail "the saver ended with status $status"
+  echo "Notepad in front ended the saver with status 0"
+  ;;
+saver-two)
+  # Two savers: the second in front ends the first, and the flag that a
+  # saver runs stays set until the last one ends.
+  start /s
+  first=$pid
+  window '^Lumivane' >/dev/null || exit 1
+  [ "$("$wine" "$host" - flag | tr -d '\r')" = 1 ] || fail "the flag is not set while a saver runs"
+  start /s
+  second=$pid
+  pid=$first
+  finish
+  [ "$status" = 0 ] || fail "the first saver ended with status $status"
+  pid=$second
+  kill -0 "$pid" 2>/dev/null || fail "the second saver is gone"
+  [ "$("$wine" "$host" - flag | tr -d '\r')" = 1 ] || fail "the flag was cleared while the second saver runs"
+  window '^Lumivane' >/dev/null || exit 1
+  keys x
+  finish
+  [ "$status" = 0 ] || fail "a key ended the second saver with status $status"
+  [ "$("$wine" "$host" - flag | tr -d '\r')" = 0 ] || fail "the flag stayed set after the last saver"
+  echo "the flag stayed set while a saver ran and was cleared by the last"
   ;;
 preview | preview-syscommand)
   mode=preview
