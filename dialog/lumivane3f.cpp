@@ -298,9 +298,7 @@ void Lumivane3F::slotSlider(const int &value)
 void Lumivane3F::showSaveFailure(const QString &reason)
 {
     auto *box = new QMessageBox(QMessageBox::Warning, QCoreApplication::applicationName(),
-                                tr("The settings could not be saved to %1.\n\n%2\n\n"
-                                   "The settings are kept beside the program, so its folder "
-                                   "must be writable.")
+                                tr("The settings could not be saved to %1.\n\n%2")
                                     .arg(QDir::toNativeSeparators(_pPreview->settingsFile()), reason),
                                 QMessageBox::Ok, this);
     box->setAttribute(Qt::WA_DeleteOnClose);

@@ -210,28 +210,23 @@ private:
     __user_cap_data_struct _saved[2] = {};
 };
 
-// A file size limit makes every write past it fail (EFBIG), which stops a
-// save at any byte we choose.
+// A file size limit makes every write past it fail, which stops a save at
+// any byte we choose. SIGXFSZ is left as it is: the save itself must keep
+// it from ending the process.
 class FileSizeLimit
 {
 public:
     explicit FileSizeLimit(rlim_t bytes)
     {
         getrlimit(RLIMIT_FSIZE, &_saved);
-        _previousHandler = std::signal(SIGXFSZ, SIG_IGN);
         rlimit limit = _saved;
         limit.rlim_cur = bytes;
         setrlimit(RLIMIT_FSIZE, &limit);
     }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &_saved);
-        std::signal(SIGXFSZ, _previousHandler);
-    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &_saved); }
 
 private:
     rlimit _saved = {};
-    void (*_previousHandler)(int) = nullptr;
 };
 
 const QByteArray kOldIni("[General]\nColor1=#112233\nColor2=#445566\nColor3=#778899\nFps=42\n");
@@ -323,7 +318,7 @@ void TestRobustness::damagedSettingsFilesGiveUsableState()
                 QVERIFY2(values.contains(name) == toolkit.contains(name), qPrintable(context + QLatin1String(key)));
                 QVERIFY2(values.value(name) == toolkit.value(name).toString(), qPrintable(context + QLatin1String(key)));
             }
-            QVERIFY2(SettingsFile::parse(ini, nullptr) == (toolkit.status() == QSettings::NoError), qPrintable(context));
+            QVERIFY2(IniText::parse(ini, nullptr) == (toolkit.status() == QSettings::NoError), qPrintable(context));
         }
     }
     _iFuzzedFiles = files;
@@ -539,6 +534,10 @@ void TestRobustness::killedSaveLeavesWholeFile()
         QVERIFY(contents != kOldIni);
     }
     qInfo("killed %d times during about %d saves", kills, saves);
+    // What a killed save left goes with the next save.
+    QVERIFY(SettingsFile(QFile::encodeName(ini)).write({ { QStringLiteral("Fps"), QStringLiteral("25") } }));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             QStringList({ QStringLiteral("Lumivane.ini"), QStringLiteral("settingssaver") }));
 }
 
 QTEST_MAIN(TestRobustness)
