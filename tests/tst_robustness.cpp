@@ -23,6 +23,7 @@
 
 #include <climits>
 #include <csignal>
+#include <cstring>
 #include <linux/capability.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -496,7 +497,9 @@ void TestRobustness::saveOnFullDisk()
     const QByteArray after = file.readAll();
     umount2(where.constData(), MNT_DETACH);
     QVERIFY(failed);
-    QVERIFY(!reason.isEmpty());
+    // Said as it is, not taken for a folder without write access.
+    QVERIFY2(reason.contains(QString::fromLocal8Bit(strerror(ENOSPC))), qPrintable(reason));
+    QVERIFY2(!reason.contains(QLatin1String("writable")), qPrintable(reason));
     QCOMPARE(after, kOldIni);
 }
 
