@@ -7,6 +7,8 @@
 #include "effect/settingsfile.h"
 #include "effect/wavefield.h"
 #include "reference.h"
+#include "support/inifixture.h"
+#include "support/permissionsenforced.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -24,38 +26,12 @@
 #include <climits>
 #include <csignal>
 #include <cstring>
-#include <linux/capability.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
-
-QString iniPath()
-{
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/Lumivane.ini");
-}
-
-// QSettings trusts its cache while a file keeps its size and modification
-// time, so every file written here gets a time of its own.
-void writeIni(const QByteArray &contents)
-{
-    static int written = 0;
-    QFile file(iniPath());
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(contents), qint64(contents.size()));
-    file.flush();
-    QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-100000 + ++written),
-                             QFileDevice::FileModificationTime));
-}
-
-QByteArray readIni()
-{
-    QFile file(iniPath());
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 void prepare(QtLumivane &widget)
 {
@@ -191,25 +167,6 @@ QByteArray mutatedIni(QRandomGenerator &random)
 }
 
 // --- Saves that fail -----------------------------------------------------
-
-// Root ignores permission bits through these capabilities; dropping them
-// from this thread makes a read-only folder or file really refuse writes.
-class PermissionsEnforced
-{
-public:
-    PermissionsEnforced()
-    {
-        syscall(SYS_capget, &_header, _saved);
-        __user_cap_data_struct reduced[2] = { _saved[0], _saved[1] };
-        reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER));
-        syscall(SYS_capset, &_header, reduced);
-    }
-    ~PermissionsEnforced() { syscall(SYS_capset, &_header, _saved); }
-
-private:
-    __user_cap_header_struct _header = { _LINUX_CAPABILITY_VERSION_3, 0 };
-    __user_cap_data_struct _saved[2] = {};
-};
 
 // A file size limit makes every write past it fail, which stops a save at
 // any byte we choose. SIGXFSZ is left as it is: the save itself must keep

@@ -3,6 +3,8 @@
 // temporary copy of its directory.
 #include "effect/qtlumivane.h"
 #include "effect/settingsfile.h"
+#include "support/inifixture.h"
+#include "support/permissionsenforced.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -18,41 +20,14 @@
 
 #include <cerrno>
 #include <cstring>
-#include <linux/capability.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
-
-QString iniPath()
-{
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/Lumivane.ini");
-}
-
-// QSettings caches what it parsed and trusts it while the file keeps its
-// size and modification time, so every file written here gets a time of
-// its own, as files edited by hand would.
-void writeIni(const QByteArray &contents)
-{
-    static int written = 0;
-    QFile file(iniPath());
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(contents);
-    file.flush();
-    QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-1000 + ++written),
-                             QFileDevice::FileModificationTime));
-}
-
-QByteArray readIni()
-{
-    QFile file(iniPath());
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 const QByteArray kStored("[General]\nColor1=#112233\nColor2=#445566\nColor3=#778899\nFps=42\n");
 
@@ -60,25 +35,6 @@ QString besideIni(const char *name)
 {
     return QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(name);
 }
-
-// Root ignores permission bits through these capabilities; dropping them
-// from this thread makes a read-only folder or file really refuse writes.
-class PermissionsEnforced
-{
-public:
-    PermissionsEnforced()
-    {
-        syscall(SYS_capget, &_header, _saved);
-        __user_cap_data_struct reduced[2] = { _saved[0], _saved[1] };
-        reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER));
-        syscall(SYS_capset, &_header, reduced);
-    }
-    ~PermissionsEnforced() { syscall(SYS_capset, &_header, _saved); }
-
-private:
-    __user_cap_header_struct _header = { _LINUX_CAPABILITY_VERSION_3, 0 };
-    __user_cap_data_struct _saved[2] = {};
-};
 
 } // namespace
 

@@ -3,6 +3,7 @@
 // against the plain reference bit for bit.
 #include "effect/wavefield.h"
 #include "reference.h"
+#include "support/imagediff.h"
 
 #include <QImage>
 #include <QtTest>
@@ -21,23 +22,6 @@ QImage render(WaveField &field, int w, int h, int time, const QColor &c1 = Qt::b
     field.columnStep(time);
     field.renderRows(time, 0, h, image.bits(), image.bytesPerLine());
     return image;
-}
-
-// Where two images first differ, for a readable failure.
-QString firstDifference(const QImage &a, const QImage &b)
-{
-    if (a.size() != b.size())
-        return QStringLiteral("sizes differ");
-    for (int y = 0; y < a.height(); ++y) {
-        const QRgb *la = reinterpret_cast<const QRgb *>(a.constScanLine(y));
-        const QRgb *lb = reinterpret_cast<const QRgb *>(b.constScanLine(y));
-        for (int x = 0; x < a.width(); ++x) {
-            if (la[x] != lb[x])
-                return QStringLiteral("pixel %1,%2: %3 != %4").arg(x).arg(y)
-                    .arg(la[x], 8, 16, QLatin1Char('0')).arg(lb[x], 8, 16, QLatin1Char('0'));
-        }
-    }
-    return QString();
 }
 
 } // namespace
