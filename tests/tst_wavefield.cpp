@@ -92,12 +92,12 @@ void TestWaveField::fastSqrt_data()
 {
     QTest::addColumn<float>("value");
     QTest::addColumn<float>("root");
-    QTest::newRow("1") << 1.0f << 1.0f;
-    QTest::newRow("2") << 2.0f << 1.5f;
-    QTest::newRow("4") << 4.0f << 2.0f;
-    QTest::newRow("9") << 9.0f << 3.125f;
-    QTest::newRow("16") << 16.0f << 4.0f;
-    QTest::newRow("100") << 100.0f << 10.25f;
+    QTest::newRow("exact at 1") << 1.0f << 1.0f;
+    QTest::newRow("a little high elsewhere: 2 gives 1.5") << 2.0f << 1.5f;
+    QTest::newRow("exact at an even power of two: 4") << 4.0f << 2.0f;
+    QTest::newRow("a little high elsewhere: 9 gives 3.125") << 9.0f << 3.125f;
+    QTest::newRow("exact at an even power of two: 16") << 16.0f << 4.0f;
+    QTest::newRow("a little high elsewhere: 100 gives 10.25") << 100.0f << 10.25f;
 }
 
 void TestWaveField::fastSqrt()
@@ -112,10 +112,10 @@ void TestWaveField::palette_data()
     QTest::addColumn<int>("width");
     QTest::addColumn<QVector<QRgb>>("entries");
     QTest::newRow("1: the second colour") << 1 << QVector<QRgb>{ 0xFF0000FF };
-    QTest::newRow("2") << 2 << QVector<QRgb>{ 0xFF000000, 0xFF0000FF };
-    QTest::newRow("3") << 3 << QVector<QRgb>{ 0xFF000000, 0xFF0000FF, 0xFF7F7FFF };
-    QTest::newRow("4") << 4 << QVector<QRgb>{ 0xFF000000, 0xFF00007F, 0xFF0000FF, 0xFF7F7FFF };
-    QTest::newRow("5") << 5
+    QTest::newRow("2: first colour, then the second at the middle") << 2 << QVector<QRgb>{ 0xFF000000, 0xFF0000FF };
+    QTest::newRow("3: odd width, the middle entry is the second colour") << 3 << QVector<QRgb>{ 0xFF000000, 0xFF0000FF, 0xFF7F7FFF };
+    QTest::newRow("4: the second colour at index width / 2") << 4 << QVector<QRgb>{ 0xFF000000, 0xFF00007F, 0xFF0000FF, 0xFF7F7FFF };
+    QTest::newRow("5: thirds toward the third colour, never reaching it") << 5
                        << QVector<QRgb>{ 0xFF000000, 0xFF00007F, 0xFF0000FF, 0xFF5555FF, 0xFFAAAAFF };
 }
 
