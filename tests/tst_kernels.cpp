@@ -7,6 +7,7 @@
 #include "effect/wavefield.h"
 #include "reference.h"
 #include "support/imagediff.h"
+#include "support/widgetdriver.h"
 
 #include <QImage>
 #include <QTimer>
@@ -15,23 +16,6 @@
 #include <algorithm>
 #include <cmath>
 #include <vector>
-
-namespace {
-
-// A shown widget of the given size whose timer only ticks when told to.
-void prepare(QtLumivane &widget, const QSize &size)
-{
-    widget.findChild<QTimer *>()->stop();
-    widget.resize(size);
-    widget.show();
-}
-
-void tick(QtLumivane &widget)
-{
-    QVERIFY(QMetaObject::invokeMethod(&widget, "slotTimer"));
-}
-
-} // namespace
 
 class TestKernels : public QObject
 {

@@ -4,6 +4,7 @@
 #include "effect/qtlumivane.h"
 #include "effect/wavefield.h"
 #include "reference.h"
+#include "support/widgetdriver.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -20,24 +21,6 @@ Q_DECLARE_METATYPE(QVector<Band>)
 Q_DECLARE_METATYPE(QtLumivane::Statistics)
 
 namespace {
-
-QTimer *frameTimer(QtLumivane &widget)
-{
-    return widget.findChild<QTimer *>();
-}
-
-// A shown widget whose timer only ticks when the test says so; resizes of
-// a shown widget reach it at once.
-void prepare(QtLumivane &widget)
-{
-    frameTimer(widget)->stop();
-    widget.show();
-}
-
-void tick(QtLumivane &widget)
-{
-    QVERIFY(QMetaObject::invokeMethod(&widget, "slotTimer"));
-}
 
 // Every row 0..h-1 in exactly one band, in ascending, contiguous order.
 bool coversOnce(const QVector<Band> &bands, int height)

@@ -9,6 +9,7 @@
 #include "reference.h"
 #include "support/inifixture.h"
 #include "support/permissionsenforced.h"
+#include "support/widgetdriver.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -32,17 +33,6 @@
 #include <unistd.h>
 
 namespace {
-
-void prepare(QtLumivane &widget)
-{
-    widget.findChild<QTimer *>()->stop();
-    widget.show();
-}
-
-void tick(QtLumivane &widget)
-{
-    QVERIFY(QMetaObject::invokeMethod(&widget, "slotTimer"));
-}
 
 // What must hold after every resize, whatever came before.
 bool sizeInvariantsHold(const QtLumivane &widget, QString *why)
