@@ -128,7 +128,9 @@ public:
         : _target(target)
     {
 #ifdef O_TMPFILE
-        _fd = ::open(folderOf(target).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        // Without /proc most users could not give the file its name later.
+        if (::access("/proc/self/fd", X_OK) == 0)
+            _fd = ::open(folderOf(target).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
         if (_fd >= 0) {
             ::flock(_fd, LOCK_EX);
             return;
