@@ -14,6 +14,7 @@
 #include <QtTest>
 
 #include <cstdlib>
+#include <sys/resource.h>
 
 namespace {
 
@@ -47,6 +48,7 @@ private slots:
     void switchesOpenDialog();
     void ownedByTheWindowOfC();
     void okWritesSettings();
+    void okUnderFileSizeLimitKeepsDialog();
     void cancelWritesNothing_data();
     void cancelWritesNothing();
     void pickedColorIsSaved();
@@ -287,6 +289,30 @@ void TestDialogEndToEnd::okWritesSettings()
     QVERIFY(key("Escape"));
     QVERIFY(LumivaneCopy::waitForExit(saver, kEndTimeout));
     QCOMPARE(saver->exitCode(), 0);
+}
+
+// With a file size limit of 0 (ulimit -f 0) OK's write fails: the dialog
+// stays open with its message, the old file stays byte for byte and no
+// temporary file is left.
+void TestDialogEndToEnd::okUnderFileSizeLimitKeepsDialog()
+{
+    DialogRun run;
+    QVERIFY2(openDialog(run, {}, kStoredSettings), "no dialog; " + run.describe());
+    rlimit none = {};
+    QVERIFY(getrlimit(RLIMIT_FSIZE, &none) == 0);
+    none.rlim_cur = 0;
+    QVERIFY(prlimit(pid_t(run.process->processId()), RLIMIT_FSIZE, &none, nullptr) == 0);
+    QVERIFY(click(run.ok));
+    // The message opens as a second window of the program, which goes on.
+    const bool settled = QTest::qWaitFor(
+        [&] { return run.process->state() != QProcess::Running || _server.viewableTopLevels().size() == 2; },
+        XServer::Timeout);
+    QVERIFY2(settled && run.process->state() == QProcess::Running, run.describe());
+    QCOMPARE(_server.viewableTopLevels().size(), 2);
+    QCOMPARE(run.copy.settingsText(), kStoredSettings);
+    QCOMPARE(QDir(QFileInfo(run.copy.program()).absolutePath())
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             QStringList({ QStringLiteral("Lumivane.ini"), QStringLiteral("Lumivane.scr") }));
 }
 
 void TestDialogEndToEnd::cancelWritesNothing_data()
