@@ -10,7 +10,6 @@
 #include "platform/platform.h"
 
 #include <QApplication>
-#include <QScreen>
 #include <QStringList>
 
 #include <cstdio>
@@ -73,29 +72,11 @@ Platform::WindowHandle settingsOwner(const QString &argument)
     return Platform::windowExists(owner) ? owner : 0;
 }
 
-// Centres the dialog over the owner's frame, kept on the owner's screen.
-void placeOver(QWidget &dialog, Platform::WindowHandle owner)
-{
-    int x = 0, y = 0, width = 0, height = 0;
-    if (!Platform::windowFrame(owner, &x, &y, &width, &height))
-        return;
-    dialog.adjustSize();
-    QRect placed(QPoint(0, 0), dialog.size());
-    placed.moveCenter(QRect(x, y, width, height).center());
-    if (const QScreen *screen = QGuiApplication::screenAt(placed.center())) {
-        const QRect area = screen->availableGeometry();
-        const QPoint last(area.x() + area.width() - placed.width(), area.y() + area.height() - placed.height());
-        placed.moveTo(qBound(area.x(), placed.x(), qMax(area.x(), last.x())),
-                      qBound(area.y(), placed.y(), qMax(area.y(), last.y())));
-    }
-    dialog.move(placed.topLeft());
-}
-
 int runSettings(Platform::WindowHandle owner)
 {
     Lumivane3F dialog;
     if (owner)
-        placeOver(dialog, owner);
+        dialog.placeOver(owner);
     dialog.show();
     // Only now: Qt sets a dialog's owner from its own windows as it shows it.
     if (owner)

@@ -331,11 +331,26 @@ void Lumivane3F::slotSlider(const int &value)
 void Lumivane3F::showSaveFailure(const QString &reason)
 {
     auto *box = new QMessageBox(QMessageBox::Warning, QCoreApplication::applicationName(),
-                                tr("The settings could not be saved to %1.\n\n%2\n\n"
-                                   "The settings are kept beside the program, so its folder "
-                                   "must be writable.")
+                                tr("The settings could not be saved to %1.\n\n%2")
                                     .arg(QDir::toNativeSeparators(_pPreview->settingsFile()), reason),
                                 QMessageBox::Ok, this);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
+}
+
+void Lumivane3F::placeOver(Platform::WindowHandle _hOwner)
+{
+    int x = 0, y = 0, width = 0, height = 0;
+    if (!Platform::windowFrame(_hOwner, &x, &y, &width, &height))
+        return;
+    adjustSize();
+    QRect placed(QPoint(0, 0), size());
+    placed.moveCenter(QRect(x, y, width, height).center());
+    if (const QScreen *screen = QGuiApplication::screenAt(placed.center())) {
+        const QRect area = screen->availableGeometry();
+        const QPoint last(area.x() + area.width() - placed.width(), area.y() + area.height() - placed.height());
+        placed.moveTo(qBound(area.x(), placed.x(), qMax(area.x(), last.x())),
+                      qBound(area.y(), placed.y(), qMax(area.y(), last.y())));
+    }
+    move(placed.topLeft());
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "platform/platform.h"
+
 #include <QDialog>
 #include <QMargins>
 #include <QPair>
@@ -28,6 +30,9 @@ public:
     // control stays inside. The constructor fits the dialog to the screen
     // it opens on.
     void fitInto(const QRect &_room);
+    // Centres the dialog over the frame of owner, a window of another
+    // program (the system's screen saver settings), kept on its screen.
+    void placeOver(Platform::WindowHandle _hOwner);
 
 protected:
     void showEvent(QShowEvent *event) override;

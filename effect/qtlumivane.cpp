@@ -64,21 +64,21 @@ QtLumivane::~QtLumivane()
     qDeleteAll(_vRunnables);
 }
 
-void QtLumivane::setColor1(const QColor &color)
+void QtLumivane::setColor1(const QColor &_cColor)
 {
-    _cColor1 = color;
+    _cColor1 = _cColor;
     resizeEvent(nullptr);
 }
 
-void QtLumivane::setColor2(const QColor &color)
+void QtLumivane::setColor2(const QColor &_cColor)
 {
-    _cColor2 = color;
+    _cColor2 = _cColor;
     resizeEvent(nullptr);
 }
 
-void QtLumivane::setColor3(const QColor &color)
+void QtLumivane::setColor3(const QColor &_cColor)
 {
-    _cColor3 = color;
+    _cColor3 = _cColor;
     resizeEvent(nullptr);
 }
 
@@ -87,12 +87,12 @@ int QtLumivane::interval() const
     return 1000 / _iFps;
 }
 
-void QtLumivane::setFps(const int &value)
+void QtLumivane::setFps(const int &_iValue)
 {
     // A rate below 1 has no interval; keep the one we have.
-    if (value < 1)
+    if (_iValue < 1)
         return;
-    _iFps = value;
+    _iFps = _iValue;
     _pTimer->setInterval(interval());
 }
 
@@ -119,16 +119,16 @@ bool QtLumivane::saveSettings(QString *errorText)
                                errorText);
 }
 
-bool QtLumivane::keyCommand(const int &key)
+bool QtLumivane::keyCommand(const int &_iKey)
 {
-    switch (key) {
+    switch (_iKey) {
     case Qt::Key_Space:
         _bText = !_bText;
         break;
     case Qt::Key_0:
     case Qt::Key_1:
     case Qt::Key_2:
-        _iThreadMode = key - Qt::Key_0;
+        _iThreadMode = _iKey - Qt::Key_0;
         break;
     case Qt::Key_T:
         _pTimer->setInterval(_pTimer->interval() != 0 ? 0 : interval());
@@ -140,15 +140,15 @@ bool QtLumivane::keyCommand(const int &key)
     return true;
 }
 
-void QtLumivane::setThreadMode(const int &mode)
+void QtLumivane::setThreadMode(const int &_iMode)
 {
-    _iThreadMode = mode;
+    _iThreadMode = _iMode;
     resizeEvent(nullptr);
 }
 
-void QtLumivane::setText(const bool &value)
+void QtLumivane::setText(const bool &_bValue)
 {
-    _bText = value;
+    _bText = _bValue;
     resizeEvent(nullptr);
 }
 
@@ -157,24 +157,24 @@ int QtLumivane::frameCounter()
     return s_iFrameCounter;
 }
 
-void QtLumivane::setFrameCounter(const int &value)
+void QtLumivane::setFrameCounter(const int &_iValue)
 {
-    s_iFrameCounter = value;
+    s_iFrameCounter = _iValue;
 }
 
-int QtLumivane::bandCount(const int &mode, const int &jobs)
+int QtLumivane::bandCount(const int &_iMode, const int &_iJobs)
 {
     // Mode 1 wants two bands; with a single job that job takes the whole image.
-    return mode == 1 ? std::min(2, jobs) : mode == 2 ? jobs : 0;
+    return _iMode == 1 ? std::min(2, _iJobs) : _iMode == 2 ? _iJobs : 0;
 }
 
-QVector<QPair<int, int>> QtLumivane::splitBands(const int &mode, const int &jobs, const int &height)
+QVector<QPair<int, int>> QtLumivane::splitBands(const int &_iMode, const int &_iJobs, const int &_iHeight)
 {
-    const int count = bandCount(mode, jobs);
+    const int count = bandCount(_iMode, _iJobs);
     QVector<QPair<int, int>> bands;
     bands.reserve(count);
     for (int i = 0; i < count; ++i)
-        bands.append(qMakePair((i * height) / count, ((i + 1) * height) / count));
+        bands.append(qMakePair((i * _iHeight) / count, ((i + 1) * _iHeight) / count));
     return bands;
 }
 
@@ -213,11 +213,11 @@ void QtLumivane::hideEvent(QHideEvent *)
     setResting(true);
 }
 
-void QtLumivane::setResting(const bool &value)
+void QtLumivane::setResting(const bool &_bValue)
 {
-    if (value == _bResting)
+    if (_bValue == _bResting)
         return;
-    _bResting = value;
+    _bResting = _bValue;
     if (_bResting) {
         _pTimer->stop();
         return;
@@ -254,9 +254,9 @@ void QtLumivane::prepareImageAccess()
     _iBytesPerLine = _pImage->bytesPerLine();
 }
 
-void QtLumivane::renderRows(const int &time, const int &first, const int &end) const
+void QtLumivane::renderRows(const int &_iTime, const int &_iFirst, const int &_iEnd) const
 {
-    _pWaveField->renderRows(time, first, std::min(end, _pImage->height()), _pBits, _iBytesPerLine);
+    _pWaveField->renderRows(_iTime, _iFirst, std::min(_iEnd, _pImage->height()), _pBits, _iBytesPerLine);
 }
 
 void QtLumivane::slotTimer()
@@ -267,21 +267,21 @@ void QtLumivane::slotTimer()
     renderFrame(time);
 }
 
-void QtLumivane::renderFrame(const int &time)
+void QtLumivane::renderFrame(const int &_iTime)
 {
     QElapsedTimer clock;
     clock.start();
     prepareImageAccess();
-    _pWaveField->columnStep(time);
+    _pWaveField->columnStep(_iTime);
     const int jobs = jobsForMode();
     if (jobs == 0) {
-        renderRows(time, 0, _pImage->height());
+        renderRows(_iTime, 0, _pImage->height());
     } else {
         // The pool's threads stay alive between frames (waitForDone would
         // end them); the latch tells when the last band is done. Arming it
         // publishes everything the jobs read, their times included.
         for (int i = 0; i < jobs; ++i)
-            _vRunnables[i]->_iTime = time;
+            _vRunnables[i]->_iTime = _iTime;
         _bandLatch.arm(jobs);
         for (int i = 0; i < jobs; ++i)
             _pThreadPool->start(_vRunnables[i], 0);
@@ -312,10 +312,10 @@ QtLumivane::Statistics QtLumivane::statistics() const
     return s;
 }
 
-QVector<QtLumivane::OverlayLine> QtLumivane::overlayLines(const Statistics &s)
+QVector<QtLumivane::OverlayLine> QtLumivane::overlayLines(const Statistics &_statistics)
 {
     QString threads;
-    switch (s.iThreadMode) {
+    switch (_statistics.iThreadMode) {
     case 0:
         threads = QStringLiteral("Using main thread");
         break;
@@ -323,26 +323,26 @@ QVector<QtLumivane::OverlayLine> QtLumivane::overlayLines(const Statistics &s)
         threads = QStringLiteral("Using %1 threads").arg(2);
         break;
     default:
-        threads = QStringLiteral("Using ideal: %1 threads").arg(s.iIdealThreads);
+        threads = QStringLiteral("Using ideal: %1 threads").arg(_statistics.iIdealThreads);
         break;
     }
-    const float megapixels = float(double(qint64(s.iWidth) * s.iHeight) * 1e-6);
-    const double meanTime = s.dRenderTime / s.iFrames;
+    const float megapixels = float(double(qint64(_statistics.iWidth) * _statistics.iHeight) * 1e-6);
+    const double meanTime = _statistics.dRenderTime / _statistics.iFrames;
     const double maximum = 1000.0 / meanTime;
-    const double percent = maximum * 100.0 / s.iFps;
-    const int h = s.iHeight;
+    const double percent = maximum * 100.0 / _statistics.iFps;
+    const int h = _statistics.iHeight;
     return {
-        { 20, QStringLiteral("%1 %2").arg(s.sArchitecture, s.sIdentifier) },
+        { 20, QStringLiteral("%1 %2").arg(_statistics.sArchitecture, _statistics.sIdentifier) },
         { 60, threads },
-        { 80, QStringLiteral("Frame %1 x %2 | %3 MPix").arg(s.iWidth).arg(s.iHeight).arg(double(megapixels), 0, 'g', -1) },
-        { 100, QStringLiteral("Target: %1 fps").arg(s.iFps) },
-        { 140, QStringLiteral("Render: %1").arg(s.iFrames) },
+        { 80, QStringLiteral("Frame %1 x %2 | %3 MPix").arg(_statistics.iWidth).arg(_statistics.iHeight).arg(double(megapixels), 0, 'g', -1) },
+        { 100, QStringLiteral("Target: %1 fps").arg(_statistics.iFps) },
+        { 140, QStringLiteral("Render: %1").arg(_statistics.iFrames) },
         { 160, QStringLiteral("Maximum: %1 fps (%2 %)").arg(maximum, 0, 'f', 0).arg(percent, 0, 'f', 0) },
         { 180, QStringLiteral("Render time: %1 ms").arg(meanTime, 0, 'f', 0) },
         { h - 100, QStringLiteral("-   0   - Main thread") },
         { h - 80, QStringLiteral("-   1   - 2 threads") },
         { h - 60, QStringLiteral("-   2   - Ideal number of threads") },
-        { h - 40, QStringLiteral("-   t   - Toggles timer %1 fps / Maximum").arg(s.iFps) },
+        { h - 40, QStringLiteral("-   t   - Toggles timer %1 fps / Maximum").arg(_statistics.iFps) },
         { h - 20, QStringLiteral("- Space - Toggles text on / off") },
     };
 }

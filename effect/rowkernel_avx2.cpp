@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The row kernels for AVX2: four pixels per double-precision vector.
 // Only ever called after the processor said it has AVX2.
-#include "rowspan.h"
+#include "rowkernels.h"
 
-#ifdef LUMIVANE_X86_KERNELS
+#ifdef LUMIVANE_HAS_X86_VECTOR_KERNELS
 
 #include <immintrin.h>
 
@@ -78,25 +78,25 @@ namespace {
 // Eight pixels of a scan line from column x on. Eight neighbouring columns
 // span at most eight coordinates, so one permutation of the eight distinct
 // pixels from the first one on fills them.
-inline __m256i eightPixels(const std::uint32_t *distinct, const int *columnQ, int x)
+inline __m256i eightPixels(const std::uint32_t *distinct, const int *columnToDistinct, int x)
 {
-    if (!columnQ)
+    if (!columnToDistinct)
         return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(distinct + x));
-    const int first = columnQ[x];
-    const __m256i q = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(columnQ + x));
+    const int first = columnToDistinct[x];
+    const __m256i q = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(columnToDistinct + x));
     const __m256i offset = _mm256_sub_epi32(q, _mm256_set1_epi32(first));
     const __m256i source = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(distinct + first));
     return _mm256_permutevar8x32_epi32(source, offset);
 }
 
-inline std::uint32_t onePixel(const std::uint32_t *distinct, const int *columnQ, int x)
+inline std::uint32_t onePixel(const std::uint32_t *distinct, const int *columnToDistinct, int x)
 {
-    return distinct[columnQ ? columnQ[x] : x];
+    return distinct[columnToDistinct ? columnToDistinct[x] : x];
 }
 
 } // namespace
 
-void RowKernels::spreadAvx2(const std::uint32_t *distinct, const int *columnQ,
+void RowKernels::spreadAvx2(const std::uint32_t *distinct, const int *columnToDistinct,
                             std::uint32_t *line, int width)
 {
     // Streaming stores take whole aligned vectors: single pixels up to the
@@ -106,11 +106,11 @@ void RowKernels::spreadAvx2(const std::uint32_t *distinct, const int *columnQ,
     const int head = toBoundary < width ? toBoundary : width;
     int x = 0;
     for (; x < head; ++x)
-        line[x] = onePixel(distinct, columnQ, x);
+        line[x] = onePixel(distinct, columnToDistinct, x);
     for (; x + 8 <= width; x += 8)
-        _mm256_stream_si256(reinterpret_cast<__m256i *>(line + x), eightPixels(distinct, columnQ, x));
+        _mm256_stream_si256(reinterpret_cast<__m256i *>(line + x), eightPixels(distinct, columnToDistinct, x));
     for (; x < width; ++x)
-        line[x] = onePixel(distinct, columnQ, x);
+        line[x] = onePixel(distinct, columnToDistinct, x);
 }
 
 void RowKernels::finishStreaming()
@@ -118,4 +118,4 @@ void RowKernels::finishStreaming()
     _mm_sfence();
 }
 
-#endif // LUMIVANE_X86_KERNELS
+#endif // LUMIVANE_HAS_X86_VECTOR_KERNELS

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The AVX2 row kernel in eight float lanes, with the exactness guard of the
-// AVX-512 one (rowspan.h says why it is exact).
+// AVX-512 one (rowkernels.h says why it is exact).
 // Only ever called after the processor said it has AVX2 and FMA.
-#include "rowspan.h"
+#include "rowkernels.h"
 
-#ifdef LUMIVANE_X86_KERNELS
+#ifdef LUMIVANE_HAS_X86_VECTOR_KERNELS
 
 #include <immintrin.h>
 
@@ -126,4 +126,4 @@ int RowKernels::renderAvx2Float(const RowSpan &row, std::uint32_t *out)
     return recomputed;
 }
 
-#endif // LUMIVANE_X86_KERNELS
+#endif // LUMIVANE_HAS_X86_VECTOR_KERNELS

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The row kernels for AVX-512: eight pixels per double-precision vector.
 // Only ever called after the processor said it has AVX-512 F and VL.
-#include "rowspan.h"
+#include "rowkernels.h"
 
-#ifdef LUMIVANE_X86_KERNELS
+#ifdef LUMIVANE_HAS_X86_VECTOR_KERNELS
 
 // GCC 12's own conversions from 512 bits trip its uninitialised-use check
 // (they start from an undefined vector on purpose).
@@ -82,15 +82,15 @@ int RowKernels::renderAvx512(const RowSpan &row, std::uint32_t *out)
 namespace {
 
 // Sixteen pixels of a scan line from column x on; lanes outside keep are
-// not read from columnQ (the end of the line). Sixteen neighbouring columns
+// not read from columnToDistinct (the end of the line). Sixteen neighbouring columns
 // span at most sixteen coordinates, so one permutation of the sixteen
 // distinct pixels from the first one on fills them.
-inline __m512i sixteenPixels(const std::uint32_t *distinct, const int *columnQ, int x, __mmask16 keep)
+inline __m512i sixteenPixels(const std::uint32_t *distinct, const int *columnToDistinct, int x, __mmask16 keep)
 {
-    if (!columnQ)
+    if (!columnToDistinct)
         return _mm512_maskz_loadu_epi32(keep, distinct + x);
-    const int first = columnQ[x];
-    const __m512i q = _mm512_maskz_loadu_epi32(keep, columnQ + x);
+    const int first = columnToDistinct[x];
+    const __m512i q = _mm512_maskz_loadu_epi32(keep, columnToDistinct + x);
     const __m512i offset = _mm512_sub_epi32(q, _mm512_set1_epi32(first));
     return _mm512_permutexvar_epi32(offset, _mm512_loadu_si512(distinct + first));
 }
@@ -102,7 +102,7 @@ __mmask16 firstLanes(int count)
 
 } // namespace
 
-void RowKernels::spreadAvx512(const std::uint32_t *distinct, const int *columnQ,
+void RowKernels::spreadAvx512(const std::uint32_t *distinct, const int *columnToDistinct,
                               std::uint32_t *line, int width)
 {
     // Streaming stores take whole aligned vectors: plain masked stores up
@@ -111,14 +111,14 @@ void RowKernels::spreadAvx512(const std::uint32_t *distinct, const int *columnQ,
     const int toBoundary = misaligned ? (64 - misaligned) / 4 : 0;
     const int head = toBoundary < width ? toBoundary : width;
     if (head > 0)
-        _mm512_mask_storeu_epi32(line, firstLanes(head), sixteenPixels(distinct, columnQ, 0, firstLanes(head)));
+        _mm512_mask_storeu_epi32(line, firstLanes(head), sixteenPixels(distinct, columnToDistinct, 0, firstLanes(head)));
     int x = head;
     for (; x + 16 <= width; x += 16)
-        _mm512_stream_si512(reinterpret_cast<__m512i *>(line + x), sixteenPixels(distinct, columnQ, x, 0xFFFF));
+        _mm512_stream_si512(reinterpret_cast<__m512i *>(line + x), sixteenPixels(distinct, columnToDistinct, x, 0xFFFF));
     if (x < width) {
         const __mmask16 keep = firstLanes(width - x);
-        _mm512_mask_storeu_epi32(line + x, keep, sixteenPixels(distinct, columnQ, x, keep));
+        _mm512_mask_storeu_epi32(line + x, keep, sixteenPixels(distinct, columnToDistinct, x, keep));
     }
 }
 
-#endif // LUMIVANE_X86_KERNELS
+#endif // LUMIVANE_HAS_X86_VECTOR_KERNELS

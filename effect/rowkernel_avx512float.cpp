@@ -13,9 +13,9 @@
 // memory; the sine is formed in registers instead, from four 32-entry
 // slices of the tables (see SineError), so one pass does a row up to its
 // palette indexes.
-#include "rowspan.h"
+#include "rowkernels.h"
 
-#ifdef LUMIVANE_X86_KERNELS
+#ifdef LUMIVANE_HAS_X86_VECTOR_KERNELS
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
@@ -169,4 +169,4 @@ int RowKernels::renderAvx512Float(const RowSpan &row, std::uint32_t *out)
     return recomputed;
 }
 
-#endif // LUMIVANE_X86_KERNELS
+#endif // LUMIVANE_HAS_X86_VECTOR_KERNELS

@@ -1,18 +1,18 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "initext.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
-#include <QMap>
-#include <QPair>
 #include <QString>
-#include <QVector>
 
-// The settings file beside the executable: a small ini file in the
-// toolkit's form ("[General]", then key=value lines). Reading and writing
-// touch a regular file only (a link to one is followed); anything else in
-// its place, a file beyond MaximumSize or one that is not in ini form is
-// never read whole, never waited on and never replaced.
+// The settings file beside the executable: a small ini file (see IniText).
+// Reading and writing touch a regular file only (a link to one is
+// followed); anything else in its place, a file beyond MaximumSize or one
+// that is not in ini form is never read whole, never waited on and never
+// replaced. The file access itself is the platform's, in
+// settingsfile_posix.cpp or settingsfile_win.cpp: inspect() and replace().
 class SettingsFile
 {
     Q_DECLARE_TR_FUNCTIONS(SettingsFile)
@@ -21,8 +21,8 @@ public:
     // The real file holds about 60 bytes.
     static constexpr qint64 MaximumSize = 64 * 1024;
 
-    using Values = QMap<QString, QString>;
-    using Entries = QVector<QPair<QString, QString>>;
+    using Values = IniText::Values;
+    using Entries = IniText::Entries;
 
     // The file named name in the real folder of the running executable,
     // whatever bytes that folder's name holds.
@@ -40,25 +40,24 @@ public:
     bool read(Values *values, QString *problem = nullptr) const;
 
     // Replaces the file with one holding exactly these entries, in order,
-    // under [General]. Either the whole new file is in place and true is
-    // returned, or the old file is left byte for byte as it was and
-    // errorText (if given) says why.
+    // under [General], with the platform's line ends. Either the whole new
+    // file is in place and true is returned, or the old file is left byte
+    // for byte as it was and errorText (if given) says why, in the
+    // system's own words where the system refused.
     bool write(const Entries &entries, QString *errorText = nullptr) const;
-
-    // The bytes write() stores for entries.
-    static QByteArray format(const Entries &entries);
-    // The [General] keys of ini text, read as the toolkit's ini reader
-    // reads them; false when the text is not in ini form (a section header
-    // left open), with what could be read still given.
-    static bool parse(const QByteArray &text, Values *values);
 
 private:
     enum class Kind { Missing, Regular, NotRegular, TooLarge, Unreadable };
 
+    // Per platform: what is at the path, and the bytes of a regular file.
     Kind inspect(QByteArray *contents) const;
-    QString kindText(Kind kind) const;
+    // Per platform: puts contents in the file's place in one step, or
+    // leaves the old file and says why.
     bool replace(const QByteArray &contents, QString *errorText) const;
-    QString folderError() const;
+
+    QString kindText(Kind kind) const;
+    // folder is where the write failed; reason is the system's.
+    static QString writeFailure(const QString &folder, const QString &reason, bool denied);
 
     QByteArray _path;
 };

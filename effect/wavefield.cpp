@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "wavefield.h"
 
-#include "rowkernel.h"
+#include "rowkernelchoice.h"
 
 #include <algorithm>
 #include <cmath>
@@ -109,7 +109,7 @@ void WaveField::resize(int width, int height, const QColor &c1, const QColor &c2
     _pColumnWave.reset();
     _pColumnX.reset();
     _pRowY.reset();
-    _pColumnQ.reset();
+    _pColumnToDistinct.reset();
     _pDistinctColumn.reset();
     _pDistinctRing.reset();
     _pDistinctBase.reset();
@@ -157,10 +157,10 @@ void WaveField::resize(int width, int height, const QColor &c1, const QColor &c2
     _pDistinctBaseFloat.reset(new float[padded]);
     if (w > CoordinateRange) {
         // Every coordinate occurs; the distinct columns are numbered by it.
-        _pColumnQ.reset(new int[w]);
+        _pColumnToDistinct.reset(new int[w]);
         for (int i = w - 1; i >= 0; --i) {
             const int q = int(_pColumnX[i]);
-            _pColumnQ[i] = q;
+            _pColumnToDistinct[i] = q;
             _pDistinctColumn[q] = i;
         }
     } else {
@@ -281,15 +281,15 @@ int RowKernels::renderScalar(const RowSpan &row, std::uint32_t *out)
     return 0;
 }
 
-void RowKernels::spreadScalar(const std::uint32_t *distinct, const int *columnQ,
+void RowKernels::spreadScalar(const std::uint32_t *distinct, const int *columnToDistinct,
                               std::uint32_t *line, int width)
 {
-    if (!columnQ) {
+    if (!columnToDistinct) {
         std::memcpy(line, distinct, size_t(width) * sizeof(std::uint32_t));
         return;
     }
     for (int x = 0; x < width; ++x)
-        line[x] = distinct[columnQ[x]];
+        line[x] = distinct[columnToDistinct[x]];
 }
 
 void RowKernels::finishScalar()
@@ -321,10 +321,10 @@ int WaveField::renderRows(const int &time, const int &first, const int &end,
 
     const int from = std::max(first, 0);
     const int to = std::min(end, _iHeight);
-    const RowKernel::Id kernel = RowKernel::selected();
-    const RowKernels::RenderFunction render = RowKernel::render(kernel);
-    const RowKernels::SpreadFunction spread = RowKernel::spread(kernel);
-    const bool checkAngles = RowKernel::truncatesTo32Bits(kernel);
+    const RowKernelChoice::Id kernel = RowKernelChoice::selected();
+    const RowKernels::RenderFunction render = RowKernelChoice::render(kernel);
+    const RowKernels::SpreadFunction spread = RowKernelChoice::spread(kernel);
+    const bool checkAngles = RowKernelChoice::truncatesTo32Bits(kernel);
     RowSpan row = { _pDistinctRing.get(), _pDistinctBase.get(), _pDistinctBaseFloat.get(), _fSin, _fSineSlices,
                     _pPalette.get(), _iDistinct, double(_fPaletteScale), 0.0, 0.0, double(tf) };
     int recomputed = 0;
@@ -343,8 +343,8 @@ int WaveField::renderRows(const int &time, const int &first, const int &end,
             recomputed += (fast ? render : RowKernels::renderScalar)(row, distinct);
         }
         QRgb *line = reinterpret_cast<QRgb *>(bits + qptrdiff(y) * bytesPerLine);
-        spread(distinct, _pColumnQ.get(), line, _iWidth);
+        spread(distinct, _pColumnToDistinct.get(), line, _iWidth);
     }
-    RowKernel::finish(kernel)();
+    RowKernelChoice::finish(kernel)();
     return recomputed;
 }

@@ -55,7 +55,6 @@ public:
     int width() const { return _iWidth; }
     int height() const { return _iHeight; }
     float waveScale() const { return _fWaveScale; }
-    float ringScale() const { return _fRingScale; }
     float paletteScale() const { return _fPaletteScale; }
     const float *cosTable() const { return _fCos; }
     const float *sinTable() const { return _fSin; }
@@ -67,7 +66,7 @@ public:
     const float *rowY() const { return _pRowY.get(); }
     // The distinct column each column's pixel is spread from, or null where
     // every column has a coordinate of its own (widths up to 1500).
-    const int *columnQ() const { return _pColumnQ.get(); }
+    const int *columnToDistinct() const { return _pColumnToDistinct.get(); }
 
 private:
     bool anglesFit32Bits(double ring, double time) const;
@@ -93,10 +92,11 @@ private:
 
     // Columns that share a coordinate give identical pixels. Above
     // CoordinateRange columns every coordinate 0..1499 occurs, so the row is
-    // computed once per coordinate and spread by _pColumnQ. The row kernels
-    // read the distinct columns' terms from arrays padded to whole vectors.
+    // computed once per coordinate and spread by _pColumnToDistinct. The row
+    // kernels read the distinct columns' terms from arrays padded to whole
+    // vectors.
     int _iDistinct = 0;
-    std::unique_ptr<int[]> _pColumnQ;        // coordinate of each column (width > 1500)
+    std::unique_ptr<int[]> _pColumnToDistinct; // coordinate of each column (width > 1500)
     std::unique_ptr<int[]> _pDistinctColumn; // first column of each coordinate
     std::unique_ptr<double[]> _pDistinctRing; // column distance times ring scale, per frame
     std::unique_ptr<double[]> _pDistinctBase; // 3 + column wave per coordinate

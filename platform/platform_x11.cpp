@@ -1,29 +1,22 @@
 // SPDX-License-Identifier: MIT
-// X11 (xcb) side of the platform layer. X has no screen-saver-running flag
-// of its own, so that state is only remembered. Everything that talks to the
+// X11 (xcb) side of the platform layer; the watcher of what can be seen is
+// in xcbvisibilitywatcher.cpp, the processor's names in processor_linux.cpp.
+// X has no screen-saver-running flag of its own, so that state is only
+// remembered. Everything that talks to the
 // X server is used only when the application runs on xcb; on other
 // platforms (offscreen in the tests) the calls answer "no window".
 #include "platform.h"
-#include "platform_x11.h"
-#include "visibilitywatcher.h"
+#include "xcbvisibilitywatcher.h"
 
-#include <QBasicTimer>
-#include <QByteArray>
 #include <QGuiApplication>
-#include <QHash>
 #include <QSet>
-#include <QTimerEvent>
 #include <QWindow>
 #include <QX11Info>
 
-#include <xcb/dpms.h>
 #include <xcb/xcb.h>
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
-#include <sys/utsname.h>
 
 namespace Platform {
 
@@ -39,225 +32,12 @@ xcb_connection_t *connection()
     return QX11Info::connection();
 }
 
-std::string environmentText(const char *name)
-{
-    const char *value = std::getenv(name);
-    return value ? std::string(value) : std::string();
-}
-
 bool fitsWindowId(WindowHandle window)
 {
     return window != 0 && window <= 0xFFFFFFFFu;
 }
 
-// A display switched on again takes seconds to light up: asking for its
-// power level every few seconds is soon enough.
-const int kDisplayPollInterval = 3000; // ms
-
-// Follows, for each watched window, what decides whether anything of it can
-// be seen: its map state (which covers minimised windows and hidden hosts),
-// whether other windows cover all of it (VisibilityNotify) and the display's
-// DPMS power level. It sees every event of the connection before Qt does.
-class XcbVisibilityWatcher : public VisibilityWatcher
-{
-public:
-    static XcbVisibilityWatcher *instance(xcb_connection_t *c);
-
-    int watch(xcb_window_t window, VisibilityChanged changed);
-
-    bool nativeEventFilter(const QByteArray &eventType, void *message, long *result) override;
-
-protected:
-    bool seen(WindowHandle window) const override;
-    void ended(int id) override;
-    void timerEvent(QTimerEvent *event) override;
-
-private:
-    struct WindowState
-    {
-        bool viewable = true;
-        bool obscured = false;
-    };
-
-    explicit XcbVisibilityWatcher(xcb_connection_t *c);
-    xcb_get_window_attributes_reply_t *attributes(xcb_window_t window) const;
-    bool viewable(xcb_window_t window) const;
-    void selectEvents(xcb_window_t window, uint32_t events) const;
-    void selectAncestors(xcb_window_t window) const;
-    void updateViewable();
-    void pollDisplay();
-
-    xcb_connection_t *_pConnection;
-    QHash<xcb_window_t, WindowState> _windows;
-    bool _bHasDpms = false;
-    bool _bDisplayOn = true;
-    QBasicTimer _displayPoll;
-};
-
-XcbVisibilityWatcher *XcbVisibilityWatcher::instance(xcb_connection_t *c)
-{
-    if (!existing())
-        new XcbVisibilityWatcher(c);
-    return static_cast<XcbVisibilityWatcher *>(existing());
-}
-
-XcbVisibilityWatcher::XcbVisibilityWatcher(xcb_connection_t *c)
-    : _pConnection(c)
-{
-    const xcb_query_extension_reply_t *dpms = xcb_get_extension_data(c, &xcb_dpms_id);
-    _bHasDpms = dpms && dpms->present;
-}
-
-int XcbVisibilityWatcher::watch(xcb_window_t window, VisibilityChanged changed)
-{
-    // Qt's own event mask stays: VisibilityNotify comes on top of it.
-    selectEvents(window, XCB_EVENT_MASK_VISIBILITY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY);
-    selectAncestors(window);
-    if (isEmpty()) {
-        pollDisplay();
-        if (_bHasDpms)
-            _displayPoll.start(kDisplayPollInterval, this);
-    }
-    _windows[window].viewable = viewable(window);
-    return add(window, std::move(changed));
-}
-
-void XcbVisibilityWatcher::ended(int)
-{
-    for (auto it = _windows.begin(); it != _windows.end();)
-        it = isWatched(it.key()) ? std::next(it) : _windows.erase(it);
-    if (isEmpty())
-        _displayPoll.stop();
-}
-
-bool XcbVisibilityWatcher::seen(WindowHandle window) const
-{
-    const WindowState state = _windows.value(xcb_window_t(window));
-    return state.viewable && !state.obscured && _bDisplayOn;
-}
-
-xcb_get_window_attributes_reply_t *XcbVisibilityWatcher::attributes(xcb_window_t window) const
-{
-    // A watched window or its host may be gone by now: that error is
-    // expected, and not left in the event queue for Qt to report.
-    xcb_generic_error_t *error = nullptr;
-    xcb_get_window_attributes_reply_t *reply = xcb_get_window_attributes_reply(
-        _pConnection, xcb_get_window_attributes(_pConnection, window), &error);
-    std::free(error);
-    return reply;
-}
-
-bool XcbVisibilityWatcher::viewable(xcb_window_t window) const
-{
-    // The map state is Viewable only while every ancestor is mapped too.
-    xcb_get_window_attributes_reply_t *reply = attributes(window);
-    const bool result = reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
-    std::free(reply);
-    return result;
-}
-
-void XcbVisibilityWatcher::selectEvents(xcb_window_t window, uint32_t events) const
-{
-    // Each client has its own event mask on a window: this adds to ours and
-    // leaves what Qt selected.
-    xcb_get_window_attributes_reply_t *reply = attributes(window);
-    if (!reply)
-        return;
-    const uint32_t mask = reply->your_event_mask | events;
-    if (mask != reply->your_event_mask)
-        xcb_change_window_attributes(_pConnection, window, XCB_CW_EVENT_MASK, &mask);
-    std::free(reply);
-}
-
-void XcbVisibilityWatcher::selectAncestors(xcb_window_t window) const
-{
-    // Unmapping any ancestor (the preview's host, a window manager's frame)
-    // hides the window without an event to the window itself.
-    for (;;) {
-        xcb_generic_error_t *error = nullptr;
-        xcb_query_tree_reply_t *tree =
-            xcb_query_tree_reply(_pConnection, xcb_query_tree(_pConnection, window), &error);
-        std::free(error);
-        if (!tree)
-            return;
-        const xcb_window_t parent = tree->parent;
-        const xcb_window_t root = tree->root;
-        std::free(tree);
-        if (parent == XCB_WINDOW_NONE || parent == root)
-            return;
-        selectEvents(parent, XCB_EVENT_MASK_STRUCTURE_NOTIFY);
-        window = parent;
-    }
-}
-
-bool XcbVisibilityWatcher::nativeEventFilter(const QByteArray &eventType, void *message, long *)
-{
-    if (!message || isEmpty() || eventType != "xcb_generic_event_t")
-        return false;
-    const auto *event = static_cast<const xcb_generic_event_t *>(message);
-    switch (event->response_type & ~0x80) {
-    case XCB_VISIBILITY_NOTIFY: {
-        const auto *visibility = reinterpret_cast<const xcb_visibility_notify_event_t *>(event);
-        const auto found = _windows.find(visibility->window);
-        if (found != _windows.end()) {
-            found->obscured = visibility->state == XCB_VISIBILITY_FULLY_OBSCURED;
-            report();
-        }
-        break;
-    }
-    case XCB_REPARENT_NOTIFY:
-        for (auto it = _windows.cbegin(); it != _windows.cend(); ++it)
-            selectAncestors(it.key());
-        Q_FALLTHROUGH();
-    case XCB_MAP_NOTIFY:
-    case XCB_UNMAP_NOTIFY:
-        updateViewable();
-        report();
-        break;
-    default:
-        break;
-    }
-    // Qt handles every event as it would without us.
-    return false;
-}
-
-void XcbVisibilityWatcher::updateViewable()
-{
-    for (auto it = _windows.begin(); it != _windows.end(); ++it)
-        it->viewable = viewable(it.key());
-}
-
-void XcbVisibilityWatcher::timerEvent(QTimerEvent *event)
-{
-    if (event->timerId() != _displayPoll.timerId())
-        return QObject::timerEvent(event);
-    pollDisplay();
-    report();
-}
-
-void XcbVisibilityWatcher::pollDisplay()
-{
-    if (!_bHasDpms)
-        return;
-    xcb_dpms_info_reply_t *info =
-        xcb_dpms_info_reply(_pConnection, xcb_dpms_info(_pConnection), nullptr);
-    if (!info)
-        return;
-    _bDisplayOn = X11::displayShows(true, info->state != 0, info->power_level);
-    std::free(info);
-}
-
 } // namespace
-
-namespace X11 {
-
-bool displayShows(bool hasDpms, bool dpmsEnabled, std::uint16_t powerLevel)
-{
-    // Without DPMS, or with it disabled, nothing powers the display down.
-    return !hasDpms || !dpmsEnabled || powerLevel == XCB_DPMS_DPMS_MODE_ON;
-}
-
-} // namespace X11
 
 void setScreenSaverRunning(bool running)
 {
@@ -304,32 +84,6 @@ bool anotherProgramActive()
         window = parent;
     }
     return false;
-}
-
-std::string processorArchitecture()
-{
-    if (std::getenv("PROCESSOR_ARCHITECTURE"))
-        return environmentText("PROCESSOR_ARCHITECTURE");
-    utsname names;
-    return uname(&names) == 0 ? std::string(names.machine) : std::string();
-}
-
-std::string processorIdentifier()
-{
-    if (std::getenv("PROCESSOR_IDENTIFIER"))
-        return environmentText("PROCESSOR_IDENTIFIER");
-    std::ifstream cpuinfo("/proc/cpuinfo");
-    std::string line;
-    while (std::getline(cpuinfo, line)) {
-        if (line.compare(0, 10, "model name") != 0)
-            continue;
-        const auto colon = line.find(':');
-        if (colon == std::string::npos)
-            break;
-        const auto start = line.find_first_not_of(" \t", colon + 1);
-        return start == std::string::npos ? std::string() : line.substr(start);
-    }
-    return std::string();
 }
 
 WindowHandle hostFromNumber(std::int32_t number)

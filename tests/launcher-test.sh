@@ -6,17 +6,19 @@
 set -u
 launcher=$1
 failures=0
+work=$(mktemp -d "${TMPDIR:-/tmp}/launcher-test.XXXXXX") || exit 1
+trap 'rm -rf "$work"' EXIT
 
 check() { # expected-status expected-output env-window args...
   expected_status=$1 expected=$2 window=$3
   shift 3
   if [ -n "$window" ]; then
-    output=$(XSCREENSAVER_WINDOW=$window "$launcher" "$@" 2>/tmp/launcher-err.$$)
+    output=$(XSCREENSAVER_WINDOW=$window "$launcher" "$@" 2>"$work/stderr")
   else
-    output=$(env -u XSCREENSAVER_WINDOW "$launcher" "$@" 2>/tmp/launcher-err.$$)
+    output=$(env -u XSCREENSAVER_WINDOW "$launcher" "$@" 2>"$work/stderr")
   fi
   status=$?
-  errors=$(cat /tmp/launcher-err.$$)
+  errors=$(cat "$work/stderr")
   if [ "$status" != "$expected_status" ] || [ "$output" != "$expected" ]; then
     echo "FAIL: window='$window' args='$*': status $status, output '$output', stderr '$errors'"
     failures=$((failures + 1))
@@ -39,6 +41,5 @@ check 2 "" "" --window-id
 for bad in zz 0x 0xg1 -5 0 12abc 99999999999 0xFFFFFFFFFF 2147483648 "1 2" "" ; do
   check 2 "" "" --window-id "$bad"
 done
-rm -f /tmp/launcher-err.$$
 [ "$failures" = 0 ] && echo "launcher: all cases passed"
 exit "$failures"

@@ -6,6 +6,8 @@
 #include "effect/qtlumivane.h"
 #include "effect/wavefield.h"
 #include "reference.h"
+#include "support/inifixture.h"
+#include "support/permissionsenforced.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -27,35 +29,10 @@
 #include <QTimer>
 #include <QtTest>
 
-#include <linux/capability.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
-
-QString iniPath()
-{
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/Lumivane.ini");
-}
-
-void writeIni(const QByteArray &contents)
-{
-    static int written = 0;
-    QFile file(iniPath());
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(contents);
-    file.flush();
-    // QSettings trusts its cache while size and time stay: give each file its own time.
-    QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-1000 + ++written),
-                             QFileDevice::FileModificationTime));
-}
-
-QByteArray readIni()
-{
-    QFile file(iniPath());
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
-}
 
 QPushButton *button(Lumivane3F &dialog, QDialogButtonBox::StandardButton which)
 {
@@ -69,25 +46,6 @@ QLabel *fpsLabel(Lumivane3F &dialog)
             return label;
     return nullptr;
 }
-
-// Root ignores permission bits through these capabilities; dropping them
-// from this thread makes a read-only folder really refuse writes.
-class PermissionsEnforced
-{
-public:
-    PermissionsEnforced()
-    {
-        syscall(SYS_capget, &_header, _saved);
-        __user_cap_data_struct reduced[2] = { _saved[0], _saved[1] };
-        reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER));
-        syscall(SYS_capset, &_header, reduced);
-    }
-    ~PermissionsEnforced() { syscall(SYS_capset, &_header, _saved); }
-
-private:
-    __user_cap_header_struct _header = { _LINUX_CAPABILITY_VERSION_3, 0 };
-    __user_cap_data_struct _saved[2] = {};
-};
 
 // Answers the colour dialog that the next button click opens: finds it among
 // the top-level widgets once its modal loop runs, notes the colour it offers,

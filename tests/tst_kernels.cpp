@@ -3,9 +3,11 @@
 // effect widget, against the plain reference bit for bit; and the plain
 // per-pixel loop the benchmark measures against the same reference.
 #include "effect/qtlumivane.h"
-#include "effect/rowkernel.h"
+#include "effect/rowkernelchoice.h"
 #include "effect/wavefield.h"
 #include "reference.h"
+#include "support/imagediff.h"
+#include "support/widgetdriver.h"
 
 #include <QImage>
 #include <QTimer>
@@ -14,40 +16,6 @@
 #include <algorithm>
 #include <cmath>
 #include <vector>
-
-namespace {
-
-// Where two images first differ, for a readable failure.
-QString firstDifference(const QImage &a, const QImage &b)
-{
-    if (a.size() != b.size())
-        return QStringLiteral("sizes differ");
-    for (int y = 0; y < a.height(); ++y) {
-        const QRgb *la = reinterpret_cast<const QRgb *>(a.constScanLine(y));
-        const QRgb *lb = reinterpret_cast<const QRgb *>(b.constScanLine(y));
-        for (int x = 0; x < a.width(); ++x) {
-            if (la[x] != lb[x])
-                return QStringLiteral("pixel %1,%2: %3 != %4").arg(x).arg(y)
-                    .arg(la[x], 8, 16, QLatin1Char('0')).arg(lb[x], 8, 16, QLatin1Char('0'));
-        }
-    }
-    return QString();
-}
-
-// A shown widget of the given size whose timer only ticks when told to.
-void prepare(QtLumivane &widget, const QSize &size)
-{
-    widget.findChild<QTimer *>()->stop();
-    widget.resize(size);
-    widget.show();
-}
-
-void tick(QtLumivane &widget)
-{
-    QVERIFY(QMetaObject::invokeMethod(&widget, "slotTimer"));
-}
-
-} // namespace
 
 class TestKernels : public QObject
 {
@@ -71,33 +39,33 @@ void TestKernels::initTestCase()
 {
     // Which kernels a run covered depends on the processor: say so in the log.
     QStringList names;
-    for (RowKernel::Id id : RowKernel::available())
-        names << RowKernel::name(id);
+    for (RowKernelChoice::Id id : RowKernelChoice::available())
+        names << RowKernelChoice::name(id);
     qInfo("row kernels: %s", qPrintable(names.join(QLatin1Char(' '))));
 }
 
 void TestKernels::cleanup()
 {
-    RowKernel::select(RowKernel::available().last());
+    RowKernelChoice::select(RowKernelChoice::available().last());
 }
 
 void TestKernels::selection()
 {
-    const QVector<RowKernel::Id> kernels = RowKernel::available();
-    QCOMPARE(kernels.first(), RowKernel::Scalar);
+    const QVector<RowKernelChoice::Id> kernels = RowKernelChoice::available();
+    QCOMPARE(kernels.first(), RowKernelChoice::Scalar);
     // Unless told otherwise every renderer takes the last, the fastest.
-    QCOMPARE(RowKernel::selected(), kernels.last());
-    for (RowKernel::Id id : { RowKernel::Scalar, RowKernel::Avx2, RowKernel::Avx2Float, RowKernel::Avx512, RowKernel::Avx512Float }) {
-        RowKernel::Id named = RowKernel::Scalar;
-        QVERIFY(RowKernel::fromName(RowKernel::name(id), &named));
+    QCOMPARE(RowKernelChoice::selected(), kernels.last());
+    for (RowKernelChoice::Id id : { RowKernelChoice::Scalar, RowKernelChoice::Avx2, RowKernelChoice::Avx2Float, RowKernelChoice::Avx512, RowKernelChoice::Avx512Float }) {
+        RowKernelChoice::Id named = RowKernelChoice::Scalar;
+        QVERIFY(RowKernelChoice::fromName(RowKernelChoice::name(id), &named));
         QCOMPARE(named, id);
-        QCOMPARE(RowKernel::select(id), kernels.contains(id));
-        QCOMPARE(RowKernel::selected(), kernels.contains(id) ? id : RowKernel::Scalar);
-        RowKernel::select(RowKernel::Scalar);
+        QCOMPARE(RowKernelChoice::select(id), kernels.contains(id));
+        QCOMPARE(RowKernelChoice::selected(), kernels.contains(id) ? id : RowKernelChoice::Scalar);
+        RowKernelChoice::select(RowKernelChoice::Scalar);
     }
-    RowKernel::Id unknown = RowKernel::Avx2;
-    QVERIFY(!RowKernel::fromName(QStringLiteral("sse9"), &unknown));
-    QCOMPARE(unknown, RowKernel::Avx2);
+    RowKernelChoice::Id unknown = RowKernelChoice::Avx2;
+    QVERIFY(!RowKernelChoice::fromName(QStringLiteral("sse9"), &unknown));
+    QCOMPARE(unknown, RowKernelChoice::Avx2);
 }
 
 void TestKernels::framesEqualReference_data()
@@ -141,8 +109,8 @@ void TestKernels::framesEqualReference()
     QtLumivane widget;
     prepare(widget, size);
     QCOMPARE(widget.image()->size(), size);
-    for (RowKernel::Id kernel : RowKernel::available()) {
-        QVERIFY(RowKernel::select(kernel));
+    for (RowKernelChoice::Id kernel : RowKernelChoice::available()) {
+        QVERIFY(RowKernelChoice::select(kernel));
         // The widget's own thread modes: its GUI thread, two jobs, one job
         // per ideal thread, on its pool.
         for (int mode : { 0, 1, 2 }) {
@@ -150,7 +118,7 @@ void TestKernels::framesEqualReference()
             QtLumivane::setFrameCounter(time);
             tick(widget);
             QVERIFY2(firstDifference(*widget.image(), expected).isEmpty(),
-                     qPrintable(QStringLiteral("kernel %1, mode %2: %3").arg(RowKernel::name(kernel))
+                     qPrintable(QStringLiteral("kernel %1, mode %2: %3").arg(RowKernelChoice::name(kernel))
                                     .arg(mode).arg(firstDifference(*widget.image(), expected))));
         }
         // More bands than this machine has threads, rendered last to first:
@@ -162,7 +130,7 @@ void TestKernels::framesEqualReference()
         for (int i = bands.size() - 1; i >= 0; --i)
             field.renderRows(time, bands[i].first, bands[i].second, banded.bits(), banded.bytesPerLine());
         QVERIFY2(firstDifference(banded, expected).isEmpty(),
-                 qPrintable(QStringLiteral("kernel %1, 7 bands: %2").arg(RowKernel::name(kernel))
+                 qPrintable(QStringLiteral("kernel %1, 7 bands: %2").arg(RowKernelChoice::name(kernel))
                                 .arg(firstDifference(banded, expected))));
     }
 }
@@ -271,13 +239,13 @@ void TestKernels::guardRecomputesBoundaryLanes()
 
     std::vector<std::uint32_t> expected(BoundaryRow::Count);
     RowKernels::renderScalar(row, expected.data());
-    for (RowKernel::Id kernel : RowKernel::available()) {
+    for (RowKernelChoice::Id kernel : RowKernelChoice::available()) {
         std::vector<std::uint32_t> pixels(BoundaryRow::Count + 1, 0xDEADBEEF);
-        const int recomputed = RowKernel::render(kernel)(row, pixels.data());
+        const int recomputed = RowKernelChoice::render(kernel)(row, pixels.data());
         QCOMPARE(pixels.back(), 0xDEADBEEF); // nothing past the row
         pixels.pop_back();
-        QVERIFY2(pixels == expected, qPrintable(RowKernel::name(kernel)));
-        if (kernel == RowKernel::Avx2Float || kernel == RowKernel::Avx512Float)
+        QVERIFY2(pixels == expected, qPrintable(RowKernelChoice::name(kernel)));
+        if (kernel == RowKernelChoice::Avx2Float || kernel == RowKernelChoice::Avx512Float)
             QCOMPARE(recomputed, BoundaryRow::Count);
     }
 }
@@ -294,8 +262,8 @@ void TestKernels::guardIsHitOnRealFrames()
     for (int time : times)
         expected.append(Reference::Field().frame(1920, 1080, time));
     bool tried = false;
-    for (RowKernel::Id kernel : { RowKernel::Avx2Float, RowKernel::Avx512Float }) {
-        if (!RowKernel::select(kernel))
+    for (RowKernelChoice::Id kernel : { RowKernelChoice::Avx2Float, RowKernelChoice::Avx512Float }) {
+        if (!RowKernelChoice::select(kernel))
             continue;
         tried = true;
         qint64 recomputed = 0;
@@ -305,7 +273,7 @@ void TestKernels::guardIsHitOnRealFrames()
             QCOMPARE(image, expected[i]);
         }
         const double share = double(recomputed) / (5.0 * 1500 * 844);
-        qInfo("%s recomputed %lld distinct pixels of 5 frames (%.4f %%)", qPrintable(RowKernel::name(kernel)),
+        qInfo("%s recomputed %lld distinct pixels of 5 frames (%.4f %%)", qPrintable(RowKernelChoice::name(kernel)),
               recomputed, share * 100.0);
         QVERIFY(recomputed > 0);
         QVERIFY(share < 0.01);

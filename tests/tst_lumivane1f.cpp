@@ -128,14 +128,14 @@ void TestLumivane1F::keys_data()
 {
     QTest::addColumn<int>("key");
     QTest::addColumn<bool>("closes");
-    QTest::newRow("space") << int(Qt::Key_Space) << false;
-    QTest::newRow("0") << int(Qt::Key_0) << false;
-    QTest::newRow("1") << int(Qt::Key_1) << false;
-    QTest::newRow("2") << int(Qt::Key_2) << false;
-    QTest::newRow("T") << int(Qt::Key_T) << false;
-    QTest::newRow("escape") << int(Qt::Key_Escape) << true;
-    QTest::newRow("a") << int(Qt::Key_A) << true;
-    QTest::newRow("shift alone") << int(Qt::Key_Shift) << true;
+    QTest::newRow("space, the overlay command, keeps running") << int(Qt::Key_Space) << false;
+    QTest::newRow("0, a thread mode command, keeps running") << int(Qt::Key_0) << false;
+    QTest::newRow("1, a thread mode command, keeps running") << int(Qt::Key_1) << false;
+    QTest::newRow("2, a thread mode command, keeps running") << int(Qt::Key_2) << false;
+    QTest::newRow("T, the speed command, keeps running") << int(Qt::Key_T) << false;
+    QTest::newRow("escape ends") << int(Qt::Key_Escape) << true;
+    QTest::newRow("a letter with no command ends") << int(Qt::Key_A) << true;
+    QTest::newRow("shift alone ends") << int(Qt::Key_Shift) << true;
 }
 
 void TestLumivane1F::keys()

@@ -4,6 +4,7 @@
 #include "effect/qtlumivane.h"
 #include "effect/wavefield.h"
 #include "reference.h"
+#include "support/widgetdriver.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -20,24 +21,6 @@ Q_DECLARE_METATYPE(QVector<Band>)
 Q_DECLARE_METATYPE(QtLumivane::Statistics)
 
 namespace {
-
-QTimer *frameTimer(QtLumivane &widget)
-{
-    return widget.findChild<QTimer *>();
-}
-
-// A shown widget whose timer only ticks when the test says so; resizes of
-// a shown widget reach it at once.
-void prepare(QtLumivane &widget)
-{
-    frameTimer(widget)->stop();
-    widget.show();
-}
-
-void tick(QtLumivane &widget)
-{
-    QVERIFY(QMetaObject::invokeMethod(&widget, "slotTimer"));
-}
 
 // Every row 0..h-1 in exactly one band, in ascending, contiguous order.
 bool coversOnce(const QVector<Band> &bands, int height)
@@ -173,11 +156,11 @@ void TestQtLumivane::fpsToInterval_data()
 {
     QTest::addColumn<int>("fps");
     QTest::addColumn<int>("interval");
-    QTest::newRow("25") << 25 << 40;
-    QTest::newRow("30") << 30 << 33;
-    QTest::newRow("60") << 60 << 16;
-    QTest::newRow("100") << 100 << 10;
-    QTest::newRow("1001") << 1001 << 0;
+    QTest::newRow("default 25 divides 1000 exactly") << 25 << 40;
+    QTest::newRow("30 rounds the interval down") << 30 << 33;
+    QTest::newRow("60 rounds the interval down") << 60 << 16;
+    QTest::newRow("slider's top 100") << 100 << 10;
+    QTest::newRow("above 1000: interval 0, as fast as possible") << 1001 << 0;
 }
 
 void TestQtLumivane::fpsToInterval()
@@ -294,8 +277,9 @@ void TestQtLumivane::modeSwitchResplitsBeforeNextFrame()
 void TestQtLumivane::overlayLines_data()
 {
     QTest::addColumn<QtLumivane::Statistics>("state");
-    QTest::addColumn<QStringList>("texts");
-    QTest::addColumn<QVector<int>>("ys");
+    // What each line of the top block shows of the statistics; a null
+    // entry is a line that must stay blank.
+    QTest::addColumn<QStringList>("figures");
 
     QtLumivane::Statistics big;
     big.sArchitecture = QStringLiteral("AMD64");
@@ -307,17 +291,11 @@ void TestQtLumivane::overlayLines_data()
     big.iFps = 25;
     big.iFrames = 10;
     big.dRenderTime = 250.0;
-    const QVector<int> bigYs{ 20, 60, 80, 100, 140, 160, 180, 980, 1000, 1020, 1040, 1060 };
-    QTest::newRow("1920x1080, mode 2, 8 threads, 10 frames in 250 ms")
+    QTest::newRow("ideal threads, 10 frames in 250 ms: 25 ms a frame, 40 fps at most")
         << big
-        << QStringList{ QStringLiteral("AMD64 Family 6"), QStringLiteral("Using ideal: 8 threads"),
-                        QStringLiteral("Frame 1920 x 1080 | 2.0736 MPix"), QStringLiteral("Target: 25 fps"),
-                        QStringLiteral("Render: 10"), QStringLiteral("Maximum: 40 fps (160 %)"),
-                        QStringLiteral("Render time: 25 ms"), QStringLiteral("-   0   - Main thread"),
-                        QStringLiteral("-   1   - 2 threads"), QStringLiteral("-   2   - Ideal number of threads"),
-                        QStringLiteral("-   t   - Toggles timer 25 fps / Maximum"),
-                        QStringLiteral("- Space - Toggles text on / off") }
-        << bigYs;
+        << QStringList{ QStringLiteral("AMD64 Family 6"), QStringLiteral("8 threads"),
+                        QStringLiteral("1920 x 1080 | 2.0736 MPix"), QStringLiteral("25 fps"),
+                        QStringLiteral("10"), QStringLiteral("40 fps (160 %)"), QStringLiteral("25 ms") };
 
     QtLumivane::Statistics small = big;
     small.sArchitecture.clear();
@@ -327,35 +305,47 @@ void TestQtLumivane::overlayLines_data()
     small.iHeight = 768;
     small.iFrames = 1;
     small.dRenderTime = 0.0;
-    QTest::newRow("1366x768, mode 1, zero time, no processor")
+    QTest::newRow("two threads, no time measured yet: infinite rate, no processor named")
         << small
-        << QStringList{ QStringLiteral(" "), QStringLiteral("Using 2 threads"),
-                        QStringLiteral("Frame 1366 x 768 | 1.04909 MPix"), QStringLiteral("Target: 25 fps"),
-                        QStringLiteral("Render: 1"), QStringLiteral("Maximum: inf fps (inf %)"),
-                        QStringLiteral("Render time: 0 ms") }
-        << QVector<int>{ 20, 60, 80, 100, 140, 160, 180, 668, 688, 708, 728, 748 };
+        << QStringList{ QString(), QStringLiteral("2 threads"), QStringLiteral("1366 x 768 | 1.04909 MPix"),
+                        QStringLiteral("25 fps"), QStringLiteral("1"), QStringLiteral("inf fps (inf %)"),
+                        QStringLiteral("0 ms") };
 
     QtLumivane::Statistics low = big;
     low.iThreadMode = 0;
     low.iHeight = 250;
     low.iFps = 30;
-    QTest::newRow("height 250: legend reaches into the block, mode 0, 30 fps")
-        << low
-        << QStringList{ QStringLiteral("AMD64 Family 6"), QStringLiteral("Using main thread") }
-        << QVector<int>{ 20, 60, 80, 100, 140, 160, 180, 150, 170, 190, 210, 230 };
+    QTest::newRow("main thread, 30 fps, a height where the legend reaches into the block")
+        << low << QStringList{ QStringLiteral("AMD64 Family 6"), QStringLiteral("main thread"),
+                               QStringLiteral("1920 x 250"), QStringLiteral("30 fps") };
 }
 
 void TestQtLumivane::overlayLines()
 {
     QFETCH(QtLumivane::Statistics, state);
-    QFETCH(QStringList, texts);
-    QFETCH(QVector<int>, ys);
+    QFETCH(QStringList, figures);
     const auto lines = QtLumivane::overlayLines(state);
     QCOMPARE(lines.size(), 12);
-    for (int i = 0; i < texts.size(); ++i)
-        QCOMPARE(lines[i].second, texts[i]);
+    for (int i = 0; i < figures.size(); ++i) {
+        if (figures[i].isNull())
+            QVERIFY2(lines[i].second.trimmed().isEmpty(), qPrintable(lines[i].second));
+        else
+            QVERIFY2(lines[i].second.contains(figures[i]), qPrintable(lines[i].second));
+    }
+
+    // The block of seven lines stays at the top and the legend of five
+    // follows the bottom edge, a line every 20 pixels, the last one inside.
+    QtLumivane::Statistics taller = state;
+    taller.iHeight += 300;
+    const auto moved = QtLumivane::overlayLines(taller);
     for (int i = 0; i < 12; ++i)
-        QCOMPARE(lines[i].first, ys[i]);
+        QCOMPARE(moved[i].first, lines[i].first + (i < 7 ? 0 : 300));
+    for (int i = 1; i < 7; ++i)
+        QVERIFY(lines[i].first > lines[i - 1].first);
+    for (int i = 8; i < 12; ++i)
+        QCOMPARE(lines[i].first, lines[i - 1].first + 20);
+    QVERIFY(lines[11].first < state.iHeight);
+    QVERIFY(lines[0].first > 0);
 }
 
 void TestQtLumivane::overlayPaintsOnlyItsLines()

@@ -4,6 +4,7 @@
 // the X11 layer takes the display for switched off.
 #include "effect/qtlumivane.h"
 #include "platform/platform_x11.h"
+#include "support/widgetdriver.h"
 
 #include <QTimer>
 #include <QtTest>
@@ -11,15 +12,6 @@
 #include <xcb/dpms.h>
 
 #include <memory>
-
-namespace {
-
-QTimer *frameTimer(QtLumivane &widget)
-{
-    return widget.findChild<QTimer *>();
-}
-
-} // namespace
 
 class TestRest : public QObject
 {

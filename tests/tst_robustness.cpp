@@ -7,6 +7,9 @@
 #include "effect/settingsfile.h"
 #include "effect/wavefield.h"
 #include "reference.h"
+#include "support/inifixture.h"
+#include "support/permissionsenforced.h"
+#include "support/widgetdriver.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -23,49 +26,13 @@
 
 #include <climits>
 #include <csignal>
-#include <linux/capability.h>
+#include <cstring>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
-
-QString iniPath()
-{
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/Lumivane.ini");
-}
-
-// QSettings trusts its cache while a file keeps its size and modification
-// time, so every file written here gets a time of its own.
-void writeIni(const QByteArray &contents)
-{
-    static int written = 0;
-    QFile file(iniPath());
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(contents), qint64(contents.size()));
-    file.flush();
-    QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-100000 + ++written),
-                             QFileDevice::FileModificationTime));
-}
-
-QByteArray readIni()
-{
-    QFile file(iniPath());
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void prepare(QtLumivane &widget)
-{
-    widget.findChild<QTimer *>()->stop();
-    widget.show();
-}
-
-void tick(QtLumivane &widget)
-{
-    QVERIFY(QMetaObject::invokeMethod(&widget, "slotTimer"));
-}
 
 // What must hold after every resize, whatever came before.
 bool sizeInvariantsHold(const QtLumivane &widget, QString *why)
@@ -191,47 +158,23 @@ QByteArray mutatedIni(QRandomGenerator &random)
 
 // --- Saves that fail -----------------------------------------------------
 
-// Root ignores permission bits through these capabilities; dropping them
-// from this thread makes a read-only folder or file really refuse writes.
-class PermissionsEnforced
-{
-public:
-    PermissionsEnforced()
-    {
-        syscall(SYS_capget, &_header, _saved);
-        __user_cap_data_struct reduced[2] = { _saved[0], _saved[1] };
-        reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER));
-        syscall(SYS_capset, &_header, reduced);
-    }
-    ~PermissionsEnforced() { syscall(SYS_capset, &_header, _saved); }
-
-private:
-    __user_cap_header_struct _header = { _LINUX_CAPABILITY_VERSION_3, 0 };
-    __user_cap_data_struct _saved[2] = {};
-};
-
-// A file size limit makes every write past it fail (EFBIG), which stops a
-// save at any byte we choose.
+// A file size limit makes every write past it fail, which stops a save at
+// any byte we choose. SIGXFSZ is left as it is: the save itself must keep
+// it from ending the process.
 class FileSizeLimit
 {
 public:
     explicit FileSizeLimit(rlim_t bytes)
     {
         getrlimit(RLIMIT_FSIZE, &_saved);
-        _previousHandler = std::signal(SIGXFSZ, SIG_IGN);
         rlimit limit = _saved;
         limit.rlim_cur = bytes;
         setrlimit(RLIMIT_FSIZE, &limit);
     }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &_saved);
-        std::signal(SIGXFSZ, _previousHandler);
-    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &_saved); }
 
 private:
     rlimit _saved = {};
-    void (*_previousHandler)(int) = nullptr;
 };
 
 const QByteArray kOldIni("[General]\nColor1=#112233\nColor2=#445566\nColor3=#778899\nFps=42\n");
@@ -323,7 +266,7 @@ void TestRobustness::damagedSettingsFilesGiveUsableState()
                 QVERIFY2(values.contains(name) == toolkit.contains(name), qPrintable(context + QLatin1String(key)));
                 QVERIFY2(values.value(name) == toolkit.value(name).toString(), qPrintable(context + QLatin1String(key)));
             }
-            QVERIFY2(SettingsFile::parse(ini, nullptr) == (toolkit.status() == QSettings::NoError), qPrintable(context));
+            QVERIFY2(IniText::parse(ini, nullptr) == (toolkit.status() == QSettings::NoError), qPrintable(context));
         }
     }
     _iFuzzedFiles = files;
@@ -501,7 +444,9 @@ void TestRobustness::saveOnFullDisk()
     const QByteArray after = file.readAll();
     umount2(where.constData(), MNT_DETACH);
     QVERIFY(failed);
-    QVERIFY(!reason.isEmpty());
+    // Said as it is, not taken for a folder without write access.
+    QVERIFY2(reason.contains(QString::fromLocal8Bit(strerror(ENOSPC))), qPrintable(reason));
+    QVERIFY2(!reason.contains(QLatin1String("writable")), qPrintable(reason));
     QCOMPARE(after, kOldIni);
 }
 
@@ -539,6 +484,10 @@ void TestRobustness::killedSaveLeavesWholeFile()
         QVERIFY(contents != kOldIni);
     }
     qInfo("killed %d times during about %d saves", kills, saves);
+    // What a killed save left goes with the next save.
+    QVERIFY(SettingsFile(QFile::encodeName(ini)).write({ { QStringLiteral("Fps"), QStringLiteral("25") } }));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             QStringList({ QStringLiteral("Lumivane.ini"), QStringLiteral("settingssaver") }));
 }
 
 QTEST_MAIN(TestRobustness)

@@ -3,6 +3,8 @@
 // temporary copy of its directory.
 #include "effect/qtlumivane.h"
 #include "effect/settingsfile.h"
+#include "support/inifixture.h"
+#include "support/permissionsenforced.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -18,57 +20,21 @@
 
 #include <cerrno>
 #include <cstring>
-#include <linux/capability.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
 
-QString iniPath()
+const QByteArray kStored("[General]\nColor1=#112233\nColor2=#445566\nColor3=#778899\nFps=42\n");
+
+QString besideIni(const char *name)
 {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/Lumivane.ini");
+    return QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(name);
 }
-
-// QSettings caches what it parsed and trusts it while the file keeps its
-// size and modification time, so every file written here gets a time of
-// its own, as files edited by hand would.
-void writeIni(const QByteArray &contents)
-{
-    static int written = 0;
-    QFile file(iniPath());
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(contents);
-    file.flush();
-    QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-1000 + ++written),
-                             QFileDevice::FileModificationTime));
-}
-
-QByteArray readIni()
-{
-    QFile file(iniPath());
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// Root ignores permission bits through these capabilities; dropping them
-// from this thread makes a read-only folder or file really refuse writes.
-class PermissionsEnforced
-{
-public:
-    PermissionsEnforced()
-    {
-        syscall(SYS_capget, &_header, _saved);
-        __user_cap_data_struct reduced[2] = { _saved[0], _saved[1] };
-        reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER));
-        syscall(SYS_capset, &_header, reduced);
-    }
-    ~PermissionsEnforced() { syscall(SYS_capset, &_header, _saved); }
-
-private:
-    __user_cap_header_struct _header = { _LINUX_CAPABILITY_VERSION_3, 0 };
-    __user_cap_data_struct _saved[2] = {};
-};
 
 } // namespace
 
@@ -87,6 +53,7 @@ private slots:
     void setFpsSetsInterval();
     void failedSaveIsReportedAndKeepsOldFile_data();
     void failedSaveIsReportedAndKeepsOldFile();
+    void saveRemovesAbandonedTemporaryFiles();
     void readsAsTheToolkitDoes_data();
     void readsAsTheToolkitDoes();
     void hostileFiles_data();
@@ -98,9 +65,11 @@ void TestSettings::cleanup()
 {
     // Whatever a row left in the file's place, links and nodes included.
     const QDir folder(QCoreApplication::applicationDirPath());
-    for (const QString &name : folder.entryList({ QStringLiteral("Lumivane.ini*"), QStringLiteral("target*") },
+    for (const QString &name : folder.entryList({ QStringLiteral("Lumivane.ini*"), QStringLiteral("target*"),
+                                                  QStringLiteral("elsewhere"), QStringLiteral("kept") },
                                                 QDir::AllEntries | QDir::System | QDir::Hidden)) {
         const QFileInfo entry(folder.filePath(name));
+        chmod(QFile::encodeName(entry.filePath()).constData(), 0755);
         if (entry.isDir() && !entry.isSymLink())
             QDir(entry.filePath()).removeRecursively();
         else
@@ -200,43 +169,103 @@ void TestSettings::setFpsSetsInterval()
 
 void TestSettings::failedSaveIsReportedAndKeepsOldFile_data()
 {
-    QTest::addColumn<bool>("readOnlyFolder");
-    QTest::newRow("read-only folder") << true;
-    QTest::newRow("read-only file") << false;
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<int>("error"); // the system's reason the message gives
+    QTest::addColumn<QString>("failedFolder"); // below the executable's folder
+    QTest::newRow("read-only folder") << "read-only folder" << EACCES << QString();
+    QTest::newRow("read-only file") << "read-only file" << EACCES << QString();
+    QTest::newRow("link into a read-only folder names that folder")
+        << "link into a read-only folder" << EACCES << "elsewhere";
+    QTest::newRow("file size limit: too large, not fatal") << "file size limit" << EFBIG << QString();
 }
 
 void TestSettings::failedSaveIsReportedAndKeepsOldFile()
 {
-    QFETCH(bool, readOnlyFolder);
+    QFETCH(QString, fixture);
+    QFETCH(int, error);
+    QFETCH(QString, failedFolder);
     const QByteArray old("[General]\nColor1=#112233\nColor2=#445566\nColor3=#778899\nFps=42\n");
     writeIni(old);
-    const QByteArray folder = QFile::encodeName(QCoreApplication::applicationDirPath());
-    if (readOnlyFolder)
-        QCOMPARE(chmod(folder.constData(), 0555), 0);
-    else
+    const QString folder = QCoreApplication::applicationDirPath();
+    QString realIni = iniPath();
+    if (fixture == QLatin1String("read-only folder")) {
+        QCOMPARE(chmod(QFile::encodeName(folder).constData(), 0555), 0);
+    } else if (fixture == QLatin1String("read-only file")) {
         QVERIFY(QFile::setPermissions(iniPath(), QFile::ReadOwner | QFile::ReadGroup));
+    } else if (fixture == QLatin1String("link into a read-only folder")) {
+        QVERIFY(QDir(folder).mkdir(failedFolder));
+        realIni = folder + QLatin1Char('/') + failedFolder + QStringLiteral("/Lumivane.ini");
+        QVERIFY(QFile::rename(iniPath(), realIni));
+        QVERIFY(QFile::link(realIni, iniPath()));
+        QCOMPARE(chmod(QFile::encodeName(folder + QLatin1Char('/') + failedFolder).constData(), 0555), 0);
+    }
 
     QtLumivane widget;
     widget.setColor1(Qt::red);
     QString reason;
-    {
+    if (fixture == QLatin1String("file size limit")) {
+        // No signal is ignored here: the save itself must survive SIGXFSZ.
+        rlimit saved;
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        rlimit none = saved;
+        none.rlim_cur = 0;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &none), 0);
+        const bool saves = widget.saveSettings(&reason);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        QVERIFY(!saves);
+    } else {
         PermissionsEnforced enforced;
         // The failure must be real, or this test proves nothing.
-        QFile probe(readOnlyFolder ? QCoreApplication::applicationDirPath() + QStringLiteral("/probe")
-                                   : iniPath());
+        QFile probe(fixture == QLatin1String("read-only file") ? iniPath() : QFileInfo(realIni).absolutePath() + QStringLiteral("/probe"));
         QVERIFY(!probe.open(QIODevice::WriteOnly | QIODevice::Append));
         QVERIFY(!widget.saveSettings(&reason));
     }
-    QVERIFY(!reason.isEmpty());
-    QCOMPARE(readIni(), old);
+    // The system's own reason, and the folder where the write failed.
+    QVERIFY2(reason.contains(QString::fromLocal8Bit(strerror(error))), qPrintable(reason));
+    QVERIFY2(reason.contains(QLatin1Char(' ') + QFileInfo(realIni).absolutePath() + QLatin1Char(' ')), qPrintable(reason));
+    {
+        QFile file(realIni);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), old);
+    }
+    // Nothing of the failed write lingers.
+    const QStringList left = QDir(QFileInfo(realIni).absolutePath())
+                                 .entryList({ QStringLiteral("Lumivane.ini?*") }, QDir::AllEntries | QDir::Hidden);
+    QVERIFY2(left.isEmpty(), qPrintable(left.join(QLatin1Char(' '))));
+}
 
-    // Nothing of the failed write lingers: once the folder is writable
-    // again, the next reader sees the old values.
-    cleanup();
-    writeIni(old);
-    QtLumivane reader;
-    QCOMPARE(reader.color1(), QColor(0x11, 0x22, 0x33));
-    QCOMPARE(reader.fps(), 42);
+// A save killed before its rename leaves its temporary file; the next save
+// removes such files, and only those: files of other names, links and a
+// file a running save holds are kept.
+void TestSettings::saveRemovesAbandonedTemporaryFiles()
+{
+    writeIni(kStored);
+    const auto put = [](const char *name, const QByteArray &contents) {
+        QFile file(besideIni(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(contents);
+    };
+    put("Lumivane.ini.saving-Ab12Cd", "[General]\nColor1=#1");
+    put("Lumivane.ini.saving-000000", QByteArray());
+    put("Lumivane.ini.backup", kStored);
+    put("Lumivane.ini.saving-abc", QByteArray());
+    put("Lumivane.ini.saving-Held00", QByteArray());
+    put("kept", QByteArray());
+    QVERIFY(QFile::link(QStringLiteral("kept"), besideIni("Lumivane.ini.saving-Link00")));
+    // Another save, still running, holds its file locked.
+    const int held = open(QFile::encodeName(besideIni("Lumivane.ini.saving-Held00")).constData(), O_RDONLY);
+    QVERIFY(held >= 0);
+    const auto release = qScopeGuard([held] { close(held); });
+    QCOMPARE(flock(held, LOCK_EX), 0);
+
+    QtLumivane widget;
+    QVERIFY(widget.saveSettings());
+    const QStringList left = QDir(QCoreApplication::applicationDirPath())
+                                 .entryList({ QStringLiteral("Lumivane.ini*") }, QDir::AllEntries | QDir::System, QDir::Name);
+    QCOMPARE(left, QStringList({ QStringLiteral("Lumivane.ini"), QStringLiteral("Lumivane.ini.backup"),
+                                 QStringLiteral("Lumivane.ini.saving-Held00"),
+                                 QStringLiteral("Lumivane.ini.saving-Link00"),
+                                 QStringLiteral("Lumivane.ini.saving-abc") }));
 }
 
 // Files edited by hand read as the toolkit's own ini reader reads them.
@@ -280,7 +309,7 @@ void TestSettings::readsAsTheToolkitDoes()
 
     SettingsFile::Values values;
     QVERIFY(SettingsFile(QFile::encodeName(path)).read(&values));
-    const bool wellFormed = SettingsFile::parse(text, nullptr);
+    const bool wellFormed = IniText::parse(text, nullptr);
     const QSettings toolkit(path, QSettings::IniFormat);
     for (const char *key : { "Color1", "Color2", "Color3", "Fps" }) {
         const QString name = QLatin1String(key);
@@ -294,13 +323,7 @@ void TestSettings::readsAsTheToolkitDoes()
 
 namespace {
 
-const QByteArray kStored("[General]\nColor1=#112233\nColor2=#445566\nColor3=#778899\nFps=42\n");
 const QByteArray kSaved("[General]\nColor1=#ff0000\nColor2=#445566\nColor3=#778899\nFps=61\n");
-
-QString besideIni(const char *name)
-{
-    return QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(name);
-}
 
 QByteArray nativeName(const QString &path)
 {

@@ -3,6 +3,7 @@
 // against the plain reference bit for bit.
 #include "effect/wavefield.h"
 #include "reference.h"
+#include "support/imagediff.h"
 
 #include <QImage>
 #include <QtTest>
@@ -21,23 +22,6 @@ QImage render(WaveField &field, int w, int h, int time, const QColor &c1 = Qt::b
     field.columnStep(time);
     field.renderRows(time, 0, h, image.bits(), image.bytesPerLine());
     return image;
-}
-
-// Where two images first differ, for a readable failure.
-QString firstDifference(const QImage &a, const QImage &b)
-{
-    if (a.size() != b.size())
-        return QStringLiteral("sizes differ");
-    for (int y = 0; y < a.height(); ++y) {
-        const QRgb *la = reinterpret_cast<const QRgb *>(a.constScanLine(y));
-        const QRgb *lb = reinterpret_cast<const QRgb *>(b.constScanLine(y));
-        for (int x = 0; x < a.width(); ++x) {
-            if (la[x] != lb[x])
-                return QStringLiteral("pixel %1,%2: %3 != %4").arg(x).arg(y)
-                    .arg(la[x], 8, 16, QLatin1Char('0')).arg(lb[x], 8, 16, QLatin1Char('0'));
-        }
-    }
-    return QString();
 }
 
 } // namespace
@@ -108,12 +92,12 @@ void TestWaveField::fastSqrt_data()
 {
     QTest::addColumn<float>("value");
     QTest::addColumn<float>("root");
-    QTest::newRow("1") << 1.0f << 1.0f;
-    QTest::newRow("2") << 2.0f << 1.5f;
-    QTest::newRow("4") << 4.0f << 2.0f;
-    QTest::newRow("9") << 9.0f << 3.125f;
-    QTest::newRow("16") << 16.0f << 4.0f;
-    QTest::newRow("100") << 100.0f << 10.25f;
+    QTest::newRow("exact at 1") << 1.0f << 1.0f;
+    QTest::newRow("a little high elsewhere: 2 gives 1.5") << 2.0f << 1.5f;
+    QTest::newRow("exact at an even power of two: 4") << 4.0f << 2.0f;
+    QTest::newRow("a little high elsewhere: 9 gives 3.125") << 9.0f << 3.125f;
+    QTest::newRow("exact at an even power of two: 16") << 16.0f << 4.0f;
+    QTest::newRow("a little high elsewhere: 100 gives 10.25") << 100.0f << 10.25f;
 }
 
 void TestWaveField::fastSqrt()
@@ -128,10 +112,10 @@ void TestWaveField::palette_data()
     QTest::addColumn<int>("width");
     QTest::addColumn<QVector<QRgb>>("entries");
     QTest::newRow("1: the second colour") << 1 << QVector<QRgb>{ 0xFF0000FF };
-    QTest::newRow("2") << 2 << QVector<QRgb>{ 0xFF000000, 0xFF0000FF };
-    QTest::newRow("3") << 3 << QVector<QRgb>{ 0xFF000000, 0xFF0000FF, 0xFF7F7FFF };
-    QTest::newRow("4") << 4 << QVector<QRgb>{ 0xFF000000, 0xFF00007F, 0xFF0000FF, 0xFF7F7FFF };
-    QTest::newRow("5") << 5
+    QTest::newRow("2: first colour, then the second at the middle") << 2 << QVector<QRgb>{ 0xFF000000, 0xFF0000FF };
+    QTest::newRow("3: odd width, the middle entry is the second colour") << 3 << QVector<QRgb>{ 0xFF000000, 0xFF0000FF, 0xFF7F7FFF };
+    QTest::newRow("4: the second colour at index width / 2") << 4 << QVector<QRgb>{ 0xFF000000, 0xFF00007F, 0xFF0000FF, 0xFF7F7FFF };
+    QTest::newRow("5: thirds toward the third colour, never reaching it") << 5
                        << QVector<QRgb>{ 0xFF000000, 0xFF00007F, 0xFF0000FF, 0xFF5555FF, 0xFFAAAAFF };
 }
 

@@ -3,7 +3,7 @@
 
 #include "effect/bandlatch.h"
 #include "effect/qtlumivane.h"
-#include "effect/rowkernel.h"
+#include "effect/rowkernelchoice.h"
 #include "effect/wavefield.h"
 #include "reference.h"
 
@@ -210,7 +210,7 @@ QString Benchmark::run()
     const Variant &fill = variants.last();
     QString report = QStringLiteral("%1x%2, median of %3 frames, kernel %4, %5 ideal\n")
         .arg(w).arg(h).arg(_options.frames)
-        .arg(RowKernel::name(RowKernel::selected()))
+        .arg(RowKernelChoice::name(RowKernelChoice::selected()))
         .arg(threadsText(std::max(1, QThread::idealThreadCount())));
     report += QStringLiteral("%1 %2 %3 %4   %5   %6\n").arg(QString(), -30)
         .arg(QStringLiteral("ms/frame"), 9).arg(QStringLiteral("cpu ms"), 9).arg(QStringLiteral("ns/pixel"), 9)

@@ -10,7 +10,7 @@
 // distinct pixels are computed. tools/saver-compare.sh runs it as the
 // contender "floor".
 #include "effect/qtlumivane.h"
-#include "effect/rowkernel.h"
+#include "effect/rowkernelchoice.h"
 #include "effect/wavefield.h"
 
 #include <QApplication>
@@ -65,11 +65,11 @@ private:
         ++_iFrame;
         for (std::size_t i = 0; i < _distinct.size(); ++i)
             _distinct[i] = 0xFF000000u | ((std::uint32_t(i) + _iFrame) & 0xFFFFu);
-        const RowKernel::Id kernel = RowKernel::selected();
-        const RowKernels::SpreadFunction spread = RowKernel::spread(kernel);
+        const RowKernelChoice::Id kernel = RowKernelChoice::selected();
+        const RowKernels::SpreadFunction spread = RowKernelChoice::spread(kernel);
         for (int y = 0; y < _image.height(); ++y)
-            spread(_distinct.data(), _field.columnQ(), reinterpret_cast<std::uint32_t *>(_image.scanLine(y)), _image.width());
-        RowKernel::finish(kernel)();
+            spread(_distinct.data(), _field.columnToDistinct(), reinterpret_cast<std::uint32_t *>(_image.scanLine(y)), _image.width());
+        RowKernelChoice::finish(kernel)();
         update();
     }
 

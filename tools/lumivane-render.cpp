@@ -2,7 +2,7 @@
 // lumivane-render: writes one frame of the wave field to an image file, or
 // measures how fast the renderer is (--bench).
 #include "benchmark.h"
-#include "effect/rowkernel.h"
+#include "effect/rowkernelchoice.h"
 #include "effect/wavefield.h"
 
 #include <QColor>
@@ -32,8 +32,8 @@ struct Options
 QString kernelNames()
 {
     QStringList names;
-    for (RowKernel::Id id : RowKernel::available())
-        names.append(RowKernel::name(id));
+    for (RowKernelChoice::Id id : RowKernelChoice::available())
+        names.append(RowKernelChoice::name(id));
     return names.join(QStringLiteral(", "));
 }
 
@@ -58,7 +58,7 @@ void usage()
                 "on that mode's threads. --kernel runs the renderer\n"
                 "with one of the row kernels this processor has (%s; default %s).\n",
                 Benchmark::Options().frames, Benchmark::Options().mode, qPrintable(kernelNames()),
-                qPrintable(RowKernel::name(RowKernel::selected())));
+                qPrintable(RowKernelChoice::name(RowKernelChoice::selected())));
 }
 
 bool parseSize(const QString &text, int *width, int *height)
@@ -99,8 +99,8 @@ QString parse(const QStringList &args, Options *options)
             if (!ok || options->mode < 0 || options->mode > 2)
                 return QStringLiteral("bad thread mode \"%1\": expected 0, 1 or 2").arg(args[i]);
         } else if (arg == QLatin1String("--kernel")) {
-            RowKernel::Id kernel = RowKernel::Scalar;
-            if (!RowKernel::fromName(args[++i], &kernel) || !RowKernel::select(kernel))
+            RowKernelChoice::Id kernel = RowKernelChoice::Scalar;
+            if (!RowKernelChoice::fromName(args[++i], &kernel) || !RowKernelChoice::select(kernel))
                 return QStringLiteral("kernel \"%1\" not available here: expected one of %2")
                     .arg(args[i], kernelNames());
         } else if (arg == QLatin1String("--size")) {

@@ -26,3 +26,19 @@ private_screen() {
     [ -s "$work/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
     export DISPLAY=":$(cat "$work/display")"
 }
+
+# wait_focused <pid>: waits up to 10 s until a shown window of the process
+# holds the input focus, so that a key sent next reaches it. False when the
+# process ends or its window never takes the focus.
+wait_focused() {
+    local focus
+    for _ in $(seq 100); do
+        kill -0 "$1" 2>/dev/null || return 1
+        focus=$(xdotool getwindowfocus 2>/dev/null) || focus=""
+        if [ -n "$focus" ] && xdotool search --onlyvisible --pid "$1" 2>/dev/null | grep -qx "$focus"; then
+            return 0
+        fi
+        sleep 0.1
+    done
+    return 1
+}

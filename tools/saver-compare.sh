@@ -79,15 +79,10 @@ start_contender() {
         for attempt in 1 2 3; do
             XDG_RUNTIME_DIR=$work "$saver" /s >/dev/null 2>&1 &
             saver_pid=$!
-            for _ in $(seq 100); do
-                xdotool search --onlyvisible --pid "$saver_pid" >/dev/null 2>&1 && break
-                kill -0 "$saver_pid" 2>/dev/null || break
-                sleep 0.1
-            done
-            # Shown is not yet focused: a key sent at once can get lost.
-            sleep 1
-            kill -0 "$saver_pid" 2>/dev/null && break
-            echo "the saver ended at start (attempt $attempt)" >&2
+            # Shown is not yet focused: a key sent before can get lost.
+            wait_focused "$saver_pid" && break
+            echo "the saver did not come up with the focus (attempt $attempt)" >&2
+            kill "$saver_pid" 2>/dev/null || true
             wait "$saver_pid" 2>/dev/null || true
         done
         local mode=${1:4:1}

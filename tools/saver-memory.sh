@@ -18,11 +18,7 @@ private_screen "$exe" "$size"
 
 XDG_RUNTIME_DIR=$work "$work/Lumivane.scr" /s &
 saver_pid=$!
-for _ in $(seq 100); do
-    xdotool search --pid "$saver_pid" >/dev/null 2>&1 && break
-    sleep 0.1
-done
-sleep 0.5
+wait_focused "$saver_pid" || { echo "the saver's window never took the focus" >&2; exit 1; }
 xdotool key t   # as fast as possible
 start=$(date +%s.%N)
 

@@ -14,6 +14,7 @@
 #include <QtTest>
 
 #include <cstdlib>
+#include <sys/resource.h>
 
 namespace {
 
@@ -37,7 +38,7 @@ struct DialogRun
 
 } // namespace
 
-class TestDialog : public QObject
+class TestDialogEndToEnd : public QObject
 {
     Q_OBJECT
 
@@ -47,6 +48,7 @@ private slots:
     void switchesOpenDialog();
     void ownedByTheWindowOfC();
     void okWritesSettings();
+    void okUnderFileSizeLimitKeepsDialog();
     void cancelWritesNothing_data();
     void cancelWritesNothing();
     void pickedColorIsSaved();
@@ -80,12 +82,12 @@ private:
     const QRect _screen { 0, 0, 800, 600 };
 };
 
-void TestDialog::initTestCase()
+void TestDialogEndToEnd::initTestCase()
 {
     QVERIFY2(_server.start(_screen.size()), qPrintable(_server.errorText()));
 }
 
-bool TestDialog::findButtons(const QRect &dialog, QPoint *ok, QPoint *cancel) const
+bool TestDialogEndToEnd::findButtons(const QRect &dialog, QPoint *ok, QPoint *cancel) const
 {
     const QImage image = _server.grab(dialog);
     if (image.isNull())
@@ -117,7 +119,7 @@ bool TestDialog::findButtons(const QRect &dialog, QPoint *ok, QPoint *cancel) co
     return false;
 }
 
-bool TestDialog::openDialog(DialogRun &run, const QStringList &arguments, const QByteArray &settings,
+bool TestDialogEndToEnd::openDialog(DialogRun &run, const QStringList &arguments, const QByteArray &settings,
                             const QProcessEnvironment &environment)
 {
     if (!run.copy.isValid() || (!settings.isEmpty() && !run.copy.writeSettings(settings)))
@@ -140,7 +142,7 @@ bool TestDialog::openDialog(DialogRun &run, const QStringList &arguments, const 
     return shown && !_server.hasNetWmState(found, "_NET_WM_STATE_FULLSCREEN");
 }
 
-void TestDialog::setWorkArea(const QRect &area)
+void TestDialogEndToEnd::setWorkArea(const QRect &area)
 {
     const quint32 value[] = { quint32(area.x()), quint32(area.y()), quint32(area.width()), quint32(area.height()) };
     xcb_change_property(_server.connection(), XCB_PROP_MODE_REPLACE, _server.root(), _server.atom("_NET_WORKAREA"),
@@ -148,18 +150,18 @@ void TestDialog::setWorkArea(const QRect &area)
     _server.roundTrip();
 }
 
-bool TestDialog::key(const char *name) const
+bool TestDialogEndToEnd::key(const char *name) const
 {
     return _server.xdotool({ QStringLiteral("key"), QLatin1String(name) });
 }
 
-bool TestDialog::click(const QPoint &point) const
+bool TestDialogEndToEnd::click(const QPoint &point) const
 {
     return _server.xdotool({ QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y()),
                              QStringLiteral("click"), QStringLiteral("1") });
 }
 
-QRect TestDialog::face(const QImage &image, QRgb colour)
+QRect TestDialogEndToEnd::face(const QImage &image, QRgb colour)
 {
     // Runs of the colour row by row; a rectangle is a run repeated on
     // consecutive rows.
@@ -191,7 +193,7 @@ QRect TestDialog::face(const QImage &image, QRgb colour)
     return best;
 }
 
-void TestDialog::slideToMaximum(xcb_window_t dialog)
+void TestDialogEndToEnd::slideToMaximum(xcb_window_t dialog)
 {
     // The X input focus activates the dialog. Where its keyboard focus then
     // starts is Qt's business, so End is pressed on every stop of one round
@@ -203,7 +205,7 @@ void TestDialog::slideToMaximum(xcb_window_t dialog)
     QVERIFY(_server.xdotool(keys));
 }
 
-void TestDialog::switchesOpenDialog_data()
+void TestDialogEndToEnd::switchesOpenDialog_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::newRow("no argument") << QStringList();
@@ -212,7 +214,7 @@ void TestDialog::switchesOpenDialog_data()
     QTest::newRow("/p:655") << QStringList { QStringLiteral("/p:655") };
 }
 
-void TestDialog::switchesOpenDialog()
+void TestDialogEndToEnd::switchesOpenDialog()
 {
     QFETCH(QStringList, arguments);
 
@@ -225,7 +227,7 @@ void TestDialog::switchesOpenDialog()
     QVERIFY(!QFile::exists(run.copy.settingsFile()));
 }
 
-void TestDialog::ownedByTheWindowOfC()
+void TestDialogEndToEnd::ownedByTheWindowOfC()
 {
     // A foreign window too low to be taken for the dialog.
     const QRect hostGeometry(20, 30, 300, 90);
@@ -262,7 +264,7 @@ void TestDialog::ownedByTheWindowOfC()
     QVERIFY(host.waitForFinished(XServer::Timeout));
 }
 
-void TestDialog::okWritesSettings()
+void TestDialogEndToEnd::okWritesSettings()
 {
     DialogRun run;
     QVERIFY2(openDialog(run, {}, kStoredSettings), "no dialog; " + run.describe());
@@ -289,14 +291,38 @@ void TestDialog::okWritesSettings()
     QCOMPARE(saver->exitCode(), 0);
 }
 
-void TestDialog::cancelWritesNothing_data()
+// With a file size limit of 0 (ulimit -f 0) OK's write fails: the dialog
+// stays open with its message, the old file stays byte for byte and no
+// temporary file is left.
+void TestDialogEndToEnd::okUnderFileSizeLimitKeepsDialog()
+{
+    DialogRun run;
+    QVERIFY2(openDialog(run, {}, kStoredSettings), "no dialog; " + run.describe());
+    rlimit none = {};
+    QVERIFY(getrlimit(RLIMIT_FSIZE, &none) == 0);
+    none.rlim_cur = 0;
+    QVERIFY(prlimit(pid_t(run.process->processId()), RLIMIT_FSIZE, &none, nullptr) == 0);
+    QVERIFY(click(run.ok));
+    // The message opens as a second window of the program, which goes on.
+    const bool settled = QTest::qWaitFor(
+        [&] { return run.process->state() != QProcess::Running || _server.viewableTopLevels().size() == 2; },
+        XServer::Timeout);
+    QVERIFY2(settled && run.process->state() == QProcess::Running, run.describe());
+    QCOMPARE(_server.viewableTopLevels().size(), 2);
+    QCOMPARE(run.copy.settingsText(), kStoredSettings);
+    QCOMPARE(QDir(QFileInfo(run.copy.program()).absolutePath())
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             QStringList({ QStringLiteral("Lumivane.ini"), QStringLiteral("Lumivane.scr") }));
+}
+
+void TestDialogEndToEnd::cancelWritesNothing_data()
 {
     QTest::addColumn<bool>("useCancelButton");
     QTest::newRow("Cancel button") << true;
     QTest::newRow("Escape") << false;
 }
 
-void TestDialog::cancelWritesNothing()
+void TestDialogEndToEnd::cancelWritesNothing()
 {
     QFETCH(bool, useCancelButton);
 
@@ -311,7 +337,7 @@ void TestDialog::cancelWritesNothing()
     QCOMPARE(run.copy.settingsText(), kStoredSettings);
 }
 
-void TestDialog::pickedColorIsSaved()
+void TestDialogEndToEnd::pickedColorIsSaved()
 {
     DialogRun run;
     QVERIFY2(openDialog(run, {}, kStoredSettings), "no dialog; " + run.describe());
@@ -359,7 +385,7 @@ void TestDialog::pickedColorIsSaved()
              QByteArray("[General]\nColor1=#c83214\nColor2=#ff0000\nColor3=#00ff00\nFps=25\n"));
 }
 
-void TestDialog::fitsSmallScreens_data()
+void TestDialogEndToEnd::fitsSmallScreens_data()
 {
     QTest::addColumn<int>("dpi");
     QTest::addColumn<QRect>("workArea");
@@ -369,7 +395,7 @@ void TestDialog::fitsSmallScreens_data()
 }
 
 // The whole dialog lies in the work area, and its OK button works.
-void TestDialog::fitsSmallScreens()
+void TestDialogEndToEnd::fitsSmallScreens()
 {
     QFETCH(int, dpi);
     QFETCH(QRect, workArea);
@@ -391,5 +417,5 @@ void TestDialog::fitsSmallScreens()
     QCOMPARE(run.copy.settingsText(), QByteArray("[General]\nColor1=#000000\nColor2=#0000ff\nColor3=#ffffff\nFps=25\n"));
 }
 
-QTEST_GUILESS_MAIN(TestDialog)
+QTEST_GUILESS_MAIN(TestDialogEndToEnd)
 #include "tst_e2e_dialog.moc"

@@ -100,9 +100,9 @@ void TestPreview::previewLivesInHost()
     host.write("resize 300 200\n");
     QTRY_VERIFY_WITH_TIMEOUT(host.canReadLine(), XServer::Timeout);
     QCOMPARE(_server.geometry(hostWindow).size(), QSize(300, 200));
-    // Whatever might follow the host's size has had time to do so; the
-    // preview keeps animating meanwhile.
-    QTest::qWait(1000);
+    // Two frames drawn after the resize: the preview's event loop has run
+    // since the host changed, and it keeps animating at its own size.
+    QVERIFY(_server.waitForChange(kHostGeometry));
     QVERIFY(_server.waitForChange(kHostGeometry));
     QVERIFY(embedded(hostWindow, kHostGeometry.size()));
 

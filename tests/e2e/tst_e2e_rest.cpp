@@ -46,7 +46,7 @@ int frameTime(const QImage &shot, int first, int last)
 
 } // namespace
 
-class TestRest : public QObject
+class TestRestEndToEnd : public QObject
 {
     Q_OBJECT
 
@@ -67,7 +67,7 @@ private:
     QRect _screen { 0, 0, 640, 480 };
 };
 
-void TestRest::initTestCase()
+void TestRestEndToEnd::initTestCase()
 {
     const QStringList size = qEnvironmentVariable("LUMIVANE_REST_SCREEN").split(QLatin1Char('x'));
     if (size.size() == 2 && size[0].toInt() > 0 && size[1].toInt() > 0)
@@ -75,7 +75,7 @@ void TestRest::initTestCase()
     QVERIFY2(_server.start(_screen.size()), qPrintable(_server.errorText()));
 }
 
-int TestRest::waitForFrame(const QRect &area, int first, int range) const
+int TestRestEndToEnd::waitForFrame(const QRect &area, int first, int range) const
 {
     const QRect rows(area.topLeft(), QSize(area.width(), kRows));
     int time = -1;
@@ -86,7 +86,7 @@ int TestRest::waitForFrame(const QRect &area, int first, int range) const
     return shown ? time : -1;
 }
 
-xcb_window_t TestRest::createCover(const QRect &geometry) const
+xcb_window_t TestRestEndToEnd::createCover(const QRect &geometry) const
 {
     // Override-redirect, as a notification or another saver would be: no
     // window manager may move it aside.
@@ -100,7 +100,7 @@ xcb_window_t TestRest::createCover(const QRect &geometry) const
     return cover;
 }
 
-void TestRest::saverRestsWhileCovered_data()
+void TestRestEndToEnd::saverRestsWhileCovered_data()
 {
     QTest::addColumn<QRect>("cover");
     QTest::addColumn<bool>("rests");
@@ -111,7 +111,7 @@ void TestRest::saverRestsWhileCovered_data()
     QTest::newRow("one column in sight") << _screen.adjusted(0, 0, -1, 0) << false;
 }
 
-void TestRest::saverRestsWhileCovered()
+void TestRestEndToEnd::saverRestsWhileCovered()
 {
     QFETCH(QRect, cover);
     QFETCH(bool, rests);
@@ -162,7 +162,7 @@ void TestRest::saverRestsWhileCovered()
 
 // The keyboard's focus stays with the saver under the covering window, as
 // it does while the display is off.
-void TestRest::keyEndsRestingSaver()
+void TestRestEndToEnd::keyEndsRestingSaver()
 {
     LumivaneCopy copy;
     QVERIFY(copy.isValid());
@@ -180,7 +180,7 @@ void TestRest::keyEndsRestingSaver()
     _server.roundTrip();
 }
 
-void TestRest::previewRestsWhileHostUnmapped()
+void TestRestEndToEnd::previewRestsWhileHostUnmapped()
 {
     QProcess host;
     host.setProcessEnvironment(_server.environment());
@@ -216,5 +216,5 @@ void TestRest::previewRestsWhileHostUnmapped()
     QVERIFY2(LumivaneCopy::waitForExit(preview, XServer::Timeout), LumivaneCopy::describe(preview));
 }
 
-QTEST_GUILESS_MAIN(TestRest)
+QTEST_GUILESS_MAIN(TestRestEndToEnd)
 #include "tst_e2e_rest.moc"

@@ -93,7 +93,8 @@ void TestScreens::saverEndsWithItsLastWindow()
     QVERIFY2(first != XCB_WINDOW_NONE && second != XCB_WINDOW_NONE, LumivaneCopy::describe(saver));
 
     QVERIFY(_server.xdotool({ QStringLiteral("windowclose"), QString::number(second) }));
-    QTest::qWait(1000);
+    // The close has taken effect once the window is gone from the screen.
+    QVERIFY(QTest::qWaitFor([&] { return !_server.isViewable(second); }, XServer::Timeout));
     QCOMPARE(saver->state(), QProcess::Running);
     QVERIFY(_server.waitForChange(_first));
 

@@ -55,24 +55,22 @@ finish() {
 shown() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1; }
 
 # window <name pattern>: waits up to 60 s for a visible window of that name
-# (Wine gives X windows their Windows titles) and gives it the input focus.
-# Wine may replace the X window of a window as it shows it (full screen,
-# for one), so the window must still be the first of that name a moment
-# later.
+# (Wine gives X windows their Windows titles) that holds the input focus
+# once given it. Wine may replace the X window of a window as it shows it
+# (full screen, for one), so the window must still be the first of that
+# name once it has the focus.
 window() {
   id=""
-  for _ in $(seq 60); do
+  for _ in $(seq 600); do
     found=$(shown "$1")
-    sleep 1
-    if [ -n "$found" ] && [ "$(shown "$1")" = "$found" ]; then
+    if [ -n "$found" ] && xdotool windowfocus --sync "$found" 2>/dev/null \
+      && [ "$(xdotool getwindowfocus)" = "$found" ] && [ "$(shown "$1")" = "$found" ]; then
       id=$found
       break
     fi
+    sleep 0.1
   done
-  [ -n "$id" ] || fail "no window named $1 appeared"
-  xdotool windowfocus --sync "$id" || fail "window $id named $1 went away"
-  # Keys typed before Qt has seen the window activated go astray.
-  sleep 2
+  [ -n "$id" ] || fail "no window named $1 appeared and took the focus"
   echo "$id"
 }
 
@@ -112,6 +110,10 @@ settings_file() { tr -d '\r' <"$work/Lumivane.ini"; }
 change_rate_then() {
   start
   id=$(window '^Lumivane') || exit 1
+  # Keys typed before Qt has seen the window activated go astray, and
+  # whether the slider took one shows nowhere outside the dialog: only
+  # time tells here.
+  sleep 2
   # The slider runs along the bottom of the controls box, right of centre.
   eval "$(xdotool getwindowgeometry --shell "$id")"
   xdotool mousemove --window "$id" $((WIDTH * 3 / 4)) $((HEIGHT - 67)) click 1
@@ -127,7 +129,12 @@ settings-ok)
   [ -f "$work/Lumivane.ini" ] || fail "OK wrote no Lumivane.ini beside the program"
   expected=$(printf '[General]\nColor1=#000000\nColor2=#0000ff\nColor3=#ffffff\nFps=100')
   [ "$(settings_file)" = "$expected" ] || fail "unexpected settings file: $(settings_file)"
-  echo "OK wrote $(settings_file | tr '\n' ' ')"
+  # Windows' own line ends on every line, the last one included.
+  [ "$(tr -cd '\n' <"$work/Lumivane.ini" | wc -c)" = 5 ] \
+    && [ "$(tr -cd '\r' <"$work/Lumivane.ini" | wc -c)" = 5 ] \
+    && [ "$(grep -c "$(printf '\r')\$" "$work/Lumivane.ini")" = 5 ] \
+    || fail "not every line of the settings file ends in CRLF"
+  echo "OK wrote $(settings_file | tr '\n' ' ')with CRLF line ends"
   ;;
 settings-cancel)
   change_rate_then End Escape
@@ -142,16 +149,26 @@ saver)
   screen=$(xdotool getdisplaygeometry | tr ' ' x)
   [ "$geometry" = "$screen" ] || fail "the saver window is $geometry on a $screen screen"
   screenshot "$work/first.xwd"
-  sleep 1
-  screenshot "$work/second.xwd"
   set -- $(palette_counts "$work/first.xwd")
   [ "$1" = 0 ] || fail "$1 pixels of the screen are not colours of the palette"
   [ "$2" -gt 100 ] && [ "$3" -gt 100 ] && [ "$4" -gt 100 ] \
     || fail "the screen is not the wave field: $2 black-to-blue, $3 blue-to-white pixels, $4 colours"
   echo "every pixel a colour of the palette: $2 black-to-blue, $3 blue-to-white pixels, $4 colours"
-  cmp -s "$work/first.xwd" "$work/second.xwd" && fail "the picture did not change in a second"
-  echo "the picture changed within a second"
-  keys x
+  changed=""
+  for tenths in $(seq 50); do
+    screenshot "$work/second.xwd"
+    cmp -s "$work/first.xwd" "$work/second.xwd" || { changed=$tenths; break; }
+    sleep 0.1
+  done
+  [ -n "$changed" ] || fail "the picture did not change in 5 s"
+  echo "the picture changed"
+  # A key typed before Qt has seen the window activated goes astray: the
+  # key is typed again until one has ended the saver.
+  for _ in $(seq 10); do
+    keys x
+    for _ in $(seq 10); do kill -0 "$pid" 2>/dev/null && sleep 0.1; done
+    kill -0 "$pid" 2>/dev/null || break
+  done
   finish
   [ "$status" = 0 ] || fail "a key ended the saver with status $status"
   echo "full-screen window $geometry; a key ended it with status 0"

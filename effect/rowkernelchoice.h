@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "rowspan.h"
+#include "rowkernels.h"
 
 #include <QString>
 #include <QVector>
@@ -11,14 +11,13 @@
 // reports: the fastest kernel it can run. The plain scalar kernel runs
 // everywhere and is what a non-x86 build has. Tests and the benchmark may
 // select another kernel the processor can run.
-class RowKernel
+class RowKernelChoice
 {
 public:
     enum Id { Scalar, Avx2, Avx2Float, Avx512, Avx512Float };
 
     // The kernels this processor can run, the plain one first.
     static QVector<Id> available();
-    static bool isAvailable(Id id);
     // Makes every renderer of the process use the kernel from its next
     // frame on; false, and nothing changed, where the processor can't run it.
     static bool select(Id id);

@@ -16,11 +16,11 @@ namespace Platform {
 // notifications only, and misses a screen resized as a whole (Xephyr, and
 // virtual displays that change their size that way). The watcher sees every
 // event of the connection before Qt does.
-class DesktopWatcher : public QObject, public QAbstractNativeEventFilter
+class XcbDesktopWatcher : public QObject, public QAbstractNativeEventFilter
 {
 public:
     // The application's watcher, made on first use; null off xcb.
-    static DesktopWatcher *instance();
+    static XcbDesktopWatcher *instance();
 
     int watch(DesktopResized resized);
     void unwatch(int id);
@@ -28,7 +28,7 @@ public:
     bool nativeEventFilter(const QByteArray &eventType, void *message, long *result) override;
 
 private:
-    DesktopWatcher(xcb_connection_t *c, xcb_window_t root);
+    XcbDesktopWatcher(xcb_connection_t *c, xcb_window_t root);
 
     xcb_connection_t *_pConnection;
     xcb_window_t _iRoot;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "rowkernel.h"
+#include "rowkernelchoice.h"
 
 #include "wavefield.h"
 
@@ -12,7 +12,7 @@ const int kNone = -1;
 // Set by select(); until then the processor's best kernel is used.
 std::atomic<int> s_selected{ kNone };
 
-#ifdef LUMIVANE_X86_KERNELS
+#ifdef LUMIVANE_HAS_X86_VECTOR_KERNELS
 // Whether the split sine of the AVX-512 float kernel stays within its
 // bound for the tables this build makes: checked once, on every index.
 bool sineSplitFits()
@@ -25,34 +25,34 @@ bool sineSplitFits()
 }
 #endif
 
-bool processorRuns(RowKernel::Id id)
+bool processorRuns(RowKernelChoice::Id id)
 {
-#ifdef LUMIVANE_X86_KERNELS
+#ifdef LUMIVANE_HAS_X86_VECTOR_KERNELS
     // Also tells whether the system saves the vector registers: the
     // builtins check XGETBV as well as CPUID.
     __builtin_cpu_init();
     switch (id) {
-    case RowKernel::Scalar:
+    case RowKernelChoice::Scalar:
         return true;
-    case RowKernel::Avx2:
+    case RowKernelChoice::Avx2:
         return __builtin_cpu_supports("avx2");
-    case RowKernel::Avx2Float:
+    case RowKernelChoice::Avx2Float:
         return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-    case RowKernel::Avx512:
+    case RowKernelChoice::Avx512:
         return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
-    case RowKernel::Avx512Float:
+    case RowKernelChoice::Avx512Float:
         return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") && sineSplitFits();
     }
     return false;
 #else
-    return id == RowKernel::Scalar;
+    return id == RowKernelChoice::Scalar;
 #endif
 }
 
-RowKernel::Id best()
+RowKernelChoice::Id best()
 {
-    static const RowKernel::Id id = [] {
-        const QVector<RowKernel::Id> kernels = RowKernel::available();
+    static const RowKernelChoice::Id id = [] {
+        const QVector<RowKernelChoice::Id> kernels = RowKernelChoice::available();
         return kernels.last();
     }();
     return id;
@@ -60,7 +60,7 @@ RowKernel::Id best()
 
 } // namespace
 
-QVector<RowKernel::Id> RowKernel::available()
+QVector<RowKernelChoice::Id> RowKernelChoice::available()
 {
     QVector<Id> kernels;
     for (Id id : { Scalar, Avx2, Avx2Float, Avx512, Avx512Float }) {
@@ -70,12 +70,7 @@ QVector<RowKernel::Id> RowKernel::available()
     return kernels;
 }
 
-bool RowKernel::isAvailable(Id id)
-{
-    return processorRuns(id);
-}
-
-bool RowKernel::select(Id id)
+bool RowKernelChoice::select(Id id)
 {
     if (!processorRuns(id))
         return false;
@@ -83,13 +78,13 @@ bool RowKernel::select(Id id)
     return true;
 }
 
-RowKernel::Id RowKernel::selected()
+RowKernelChoice::Id RowKernelChoice::selected()
 {
     const int id = s_selected.load(std::memory_order_relaxed);
     return id == kNone ? best() : Id(id);
 }
 
-QString RowKernel::name(Id id)
+QString RowKernelChoice::name(Id id)
 {
     switch (id) {
     case Scalar:
@@ -106,7 +101,7 @@ QString RowKernel::name(Id id)
     return QString();
 }
 
-bool RowKernel::fromName(const QString &text, Id *id)
+bool RowKernelChoice::fromName(const QString &text, Id *id)
 {
     for (Id candidate : { Scalar, Avx2, Avx2Float, Avx512, Avx512Float }) {
         if (text == name(candidate)) {
@@ -117,10 +112,10 @@ bool RowKernel::fromName(const QString &text, Id *id)
     return false;
 }
 
-RowKernels::RenderFunction RowKernel::render(Id id)
+RowKernels::RenderFunction RowKernelChoice::render(Id id)
 {
     switch (id) {
-#ifdef LUMIVANE_X86_KERNELS
+#ifdef LUMIVANE_HAS_X86_VECTOR_KERNELS
     case Avx2:
         return RowKernels::renderAvx2;
     case Avx2Float:
@@ -135,10 +130,10 @@ RowKernels::RenderFunction RowKernel::render(Id id)
     }
 }
 
-RowKernels::SpreadFunction RowKernel::spread(Id id)
+RowKernels::SpreadFunction RowKernelChoice::spread(Id id)
 {
     switch (id) {
-#ifdef LUMIVANE_X86_KERNELS
+#ifdef LUMIVANE_HAS_X86_VECTOR_KERNELS
     case Avx2:
     case Avx2Float:
         return RowKernels::spreadAvx2;
@@ -151,10 +146,10 @@ RowKernels::SpreadFunction RowKernel::spread(Id id)
     }
 }
 
-RowKernels::FinishFunction RowKernel::finish(Id id)
+RowKernels::FinishFunction RowKernelChoice::finish(Id id)
 {
     switch (id) {
-#ifdef LUMIVANE_X86_KERNELS
+#ifdef LUMIVANE_HAS_X86_VECTOR_KERNELS
     case Avx2:
     case Avx2Float:
     case Avx512:

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "desktopwatcher_x11.h"
+#include "xcbdesktopwatcher.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -9,15 +9,15 @@
 
 namespace Platform {
 
-DesktopWatcher *DesktopWatcher::instance()
+XcbDesktopWatcher *XcbDesktopWatcher::instance()
 {
-    static DesktopWatcher *s_pWatcher = nullptr;
+    static XcbDesktopWatcher *s_pWatcher = nullptr;
     if (!s_pWatcher && QGuiApplication::platformName() == QLatin1String("xcb"))
-        s_pWatcher = new DesktopWatcher(QX11Info::connection(), xcb_window_t(QX11Info::appRootWindow()));
+        s_pWatcher = new XcbDesktopWatcher(QX11Info::connection(), xcb_window_t(QX11Info::appRootWindow()));
     return s_pWatcher;
 }
 
-DesktopWatcher::DesktopWatcher(xcb_connection_t *c, xcb_window_t root)
+XcbDesktopWatcher::XcbDesktopWatcher(xcb_connection_t *c, xcb_window_t root)
     : QObject(QCoreApplication::instance())
     , _pConnection(c)
     , _iRoot(root)
@@ -33,19 +33,19 @@ DesktopWatcher::DesktopWatcher(xcb_connection_t *c, xcb_window_t root)
     QCoreApplication::instance()->installNativeEventFilter(this);
 }
 
-int DesktopWatcher::watch(DesktopResized resized)
+int XcbDesktopWatcher::watch(DesktopResized resized)
 {
     const int id = _iNextId++;
     _watches.insert(id, std::move(resized));
     return id;
 }
 
-void DesktopWatcher::unwatch(int id)
+void XcbDesktopWatcher::unwatch(int id)
 {
     _watches.remove(id);
 }
 
-bool DesktopWatcher::nativeEventFilter(const QByteArray &, void *message, long *)
+bool XcbDesktopWatcher::nativeEventFilter(const QByteArray &, void *message, long *)
 {
     const auto *event = static_cast<const xcb_generic_event_t *>(message);
     if ((event->response_type & 0x7f) != XCB_CONFIGURE_NOTIFY)
@@ -62,13 +62,13 @@ bool DesktopWatcher::nativeEventFilter(const QByteArray &, void *message, long *
 
 int watchDesktopSize(DesktopResized resized)
 {
-    DesktopWatcher *watcher = DesktopWatcher::instance();
+    XcbDesktopWatcher *watcher = XcbDesktopWatcher::instance();
     return watcher ? watcher->watch(std::move(resized)) : 0;
 }
 
 void unwatchDesktopSize(int watch)
 {
-    if (DesktopWatcher *watcher = DesktopWatcher::instance())
+    if (XcbDesktopWatcher *watcher = XcbDesktopWatcher::instance())
         watcher->unwatch(watch);
 }
 

@@ -39,12 +39,12 @@ constexpr int Padding = 16;
 // Renders row.count pixels: pixel i from the distinct column i. Returns how
 // many of them an exactness guard recomputed the plain way.
 using RenderFunction = int (*)(const RowSpan &row, std::uint32_t *out);
-// Writes line[x] = distinct[columnQ[x]] for x < width, or distinct[x] where
-// columnQ is null. columnQ is non-decreasing and steps by at most 1 per
+// Writes line[x] = distinct[columnToDistinct[x]] for x < width, or distinct[x] where
+// columnToDistinct is null. columnToDistinct is non-decreasing and steps by at most 1 per
 // column. line is a scan line (4-byte aligned); the vector kernels write it
 // with streaming stores, which keep the frame out of the caches that the
 // row's tables need.
-using SpreadFunction = void (*)(const std::uint32_t *distinct, const int *columnQ,
+using SpreadFunction = void (*)(const std::uint32_t *distinct, const int *columnToDistinct,
                                 std::uint32_t *line, int width);
 // Orders a thread's streaming stores before whatever it does next, such as
 // telling the GUI thread that its band is done.
@@ -54,7 +54,7 @@ using FinishFunction = void (*)();
 int renderScalar(const RowSpan &row, std::uint32_t *out);
 // The palette index of distinct column x, computed the plain way.
 int exactEntry(const RowSpan &row, int x);
-void spreadScalar(const std::uint32_t *distinct, const int *columnQ, std::uint32_t *line, int width);
+void spreadScalar(const std::uint32_t *distinct, const int *columnToDistinct, std::uint32_t *line, int width);
 void finishScalar();
 
 // Shared by the float-lane kernels; plain code, built for any processor.
@@ -108,18 +108,18 @@ void lookUp(const std::uint32_t *table, const int *index, std::uint32_t *values,
 int recomputeLanes(const RowSpan &row, int x, unsigned unsure, int *entries);
 
 #if defined(__x86_64__) || defined(__i386__)
-#define LUMIVANE_X86_KERNELS 1
+#define LUMIVANE_HAS_X86_VECTOR_KERNELS 1
 // The vector paths truncate the ring wave's scaled angle to 32 bits: the
 // caller uses them only for rows whose angles provably fit.
 int renderAvx2(const RowSpan &row, std::uint32_t *out);
 // Eight float lanes with the exactness guard; needs FMA as well.
 int renderAvx2Float(const RowSpan &row, std::uint32_t *out);
-void spreadAvx2(const std::uint32_t *distinct, const int *columnQ, std::uint32_t *line, int width);
+void spreadAvx2(const std::uint32_t *distinct, const int *columnToDistinct, std::uint32_t *line, int width);
 int renderAvx512(const RowSpan &row, std::uint32_t *out);
 // Sixteen float lanes; a lane too close to a truncation boundary for float
 // rounding to be trusted is recomputed by exactEntry.
 int renderAvx512Float(const RowSpan &row, std::uint32_t *out);
-void spreadAvx512(const std::uint32_t *distinct, const int *columnQ, std::uint32_t *line, int width);
+void spreadAvx512(const std::uint32_t *distinct, const int *columnToDistinct, std::uint32_t *line, int width);
 void finishStreaming();
 #endif
 

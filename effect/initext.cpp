@@ -1,0 +1,251 @@
+// SPDX-License-Identifier: MIT
+#include "initext.h"
+
+namespace {
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+// The next logical line of ini text from pos on, comments cut off. A line
+// ends at a line break outside quotes; ';' outside quotes starts a comment
+// that runs to the end of the line; a backslash escapes the next character,
+// a line break included.
+QByteArray nextLine(const QByteArray &text, int *pos)
+{
+    QByteArray line;
+    bool inQuotes = false;
+    bool inComment = false;
+    int i = *pos;
+    for (; i < text.size(); ++i) {
+        const char c = text.at(i);
+        if ((c == '\n' || c == '\r') && (!inQuotes || inComment))
+            break;
+        if (inComment)
+            continue;
+        if (c == ';' && !inQuotes) {
+            inComment = true;
+            continue;
+        }
+        if (c == '"')
+            inQuotes = !inQuotes;
+        line += c;
+        if (c == '\\' && i + 1 < text.size()) {
+            const char escaped = text.at(++i);
+            line += escaped;
+            // \r\n and \n\r after a backslash continue the line as one break.
+            if ((escaped == '\n' || escaped == '\r') && i + 1 < text.size()
+                && (text.at(i + 1) == '\n' || text.at(i + 1) == '\r') && text.at(i + 1) != escaped)
+                line += text.at(++i);
+        }
+    }
+    *pos = i + 1;
+    int start = 0;
+    while (start < line.size() && isBlank(line.at(start)))
+        ++start;
+    return line.mid(start);
+}
+
+int digitValue(char c, int base)
+{
+    const int value = c >= '0' && c <= '9' ? c - '0'
+        : c >= 'a' && c <= 'z'             ? c - 'a' + 10
+        : c >= 'A' && c <= 'Z'             ? c - 'A' + 10
+                                           : 99;
+    return value < base ? value : -1;
+}
+
+// A key or section name: %XX and %UXXXX stand for that character, a
+// backslash for '/'.
+QString unescapedKey(const QByteArray &raw)
+{
+    QString key;
+    for (int i = 0; i < raw.size();) {
+        const char c = raw.at(i);
+        if (c == '\\') {
+            key += QLatin1Char('/');
+            ++i;
+            continue;
+        }
+        const int digits = i + 1 < raw.size() && raw.at(i + 1) == 'U' ? 4 : 2;
+        const int first = i + 1 + (digits == 4 ? 1 : 0);
+        bool ok = false;
+        const int code = c == '%' && first + digits <= raw.size() ? raw.mid(first, digits).toInt(&ok, 16) : 0;
+        if (!ok) {
+            key += QLatin1Char(c);
+            ++i;
+            continue;
+        }
+        // The toolkit keeps the low byte of either form.
+        key += QLatin1Char(char(code));
+        i = first + digits;
+    }
+    return key;
+}
+
+void chopBlanks(QString *text, int limit)
+{
+    while (text->size() > limit && (text->endsWith(QLatin1Char(' ')) || text->endsWith(QLatin1Char('\t'))))
+        text->chop(1);
+}
+
+// The arguments of "@Rect(1 2 3 4)" and the like, counted as the toolkit
+// splits them.
+int argumentCount(const QString &value, int open)
+{
+    return value.midRef(open + 1).count(QLatin1Char(' ')) + value.midRef(open + 1).count(QLatin1Char(')'));
+}
+
+// What QVariant::toString() gives for a value the toolkit's ini reader has
+// decoded: stored rectangles, sizes, points and serialized values are no
+// text; "@@" stands for "@".
+QString storedText(const QString &value)
+{
+    if (value.startsWith(QLatin1Char('@')) && value.endsWith(QLatin1Char(')'))) {
+        if (value.startsWith(QLatin1String("@ByteArray(")))
+            return QString::fromUtf8(value.mid(11, value.size() - 12).toLatin1());
+        if (value.startsWith(QLatin1String("@String(")))
+            return value.mid(8, value.size() - 9);
+        // Never deserialized from the file: the settings are text.
+        if (value.startsWith(QLatin1String("@Variant(")) || value.startsWith(QLatin1String("@DateTime("))
+            || value == QLatin1String("@Invalid()"))
+            return QString();
+        if ((value.startsWith(QLatin1String("@Rect(")) && argumentCount(value, 5) == 4)
+            || (value.startsWith(QLatin1String("@Size(")) && argumentCount(value, 5) == 2)
+            || (value.startsWith(QLatin1String("@Point(")) && argumentCount(value, 6) == 2))
+            return QString();
+    }
+    return value.startsWith(QLatin1String("@@")) ? value.mid(1) : value;
+}
+
+// A value as text: bytes as Latin-1, quotes and escapes resolved, blanks
+// around it dropped unless quoted; a comma-separated list is no text.
+QString valueText(const QByteArray &raw)
+{
+    static const char simpleEscapes[] = "a\ab\bf\fn\nr\rt\tv\v\"\"\?\?''\\\\";
+    QString text;
+    bool isList = false;
+    bool inQuotes = false;
+    bool quoted = false;
+    int chopLimit = 0;
+    int i = 0;
+    const auto skipBlanks = [&] {
+        while (i < raw.size() && isBlank(raw.at(i)))
+            ++i;
+        chopLimit = text.size();
+    };
+    skipBlanks();
+    while (i < raw.size()) {
+        const char c = raw.at(i++);
+        if (c == '\\') {
+            if (i >= raw.size())
+                break;
+            const char escaped = raw.at(i++);
+            const char *simple = nullptr;
+            for (int k = 0; simpleEscapes[k]; k += 2)
+                if (simpleEscapes[k] == escaped)
+                    simple = simpleEscapes + k + 1;
+            const int base = escaped == 'x' ? 16 : escaped >= '0' && escaped <= '7' ? 8 : 0;
+            if (simple) {
+                text += QLatin1Char(*simple);
+            } else if (base != 0 && (base == 8 || (i < raw.size() && digitValue(raw.at(i), 16) >= 0))) {
+                int code = base == 8 ? escaped - '0' : 0;
+                while (i < raw.size() && digitValue(raw.at(i), base) >= 0)
+                    code = code * base + digitValue(raw.at(i++), base);
+                text += QChar(ushort(code));
+            } else if ((escaped == '\n' || escaped == '\r') && i < raw.size()
+                       && (raw.at(i) == '\n' || raw.at(i) == '\r') && raw.at(i) != escaped) {
+                ++i; // a continued line
+            }
+            // Any other escaped character is dropped.
+            chopLimit = text.size();
+        } else if (c == '"') {
+            quoted = true;
+            inQuotes = !inQuotes;
+            if (!inQuotes)
+                skipBlanks();
+        } else if (c == ',' && !inQuotes) {
+            if (!quoted)
+                chopBlanks(&text, chopLimit);
+            isList = true;
+            text.clear();
+            quoted = false;
+            skipBlanks();
+        } else {
+            text += QLatin1Char(c);
+        }
+    }
+    if (isList)
+        return QString();
+    if (!quoted)
+        chopBlanks(&text, chopLimit);
+    return storedText(text);
+}
+
+} // namespace
+
+bool IniText::parse(const QByteArray &text, Values *values)
+{
+    bool wellFormed = true;
+    QString group; // keys before any section belong to no group
+    int pos = 0;
+    if (text.startsWith("\xef\xbb\xbf")) {
+        // The toolkit sees a section header right after a byte order mark,
+        // yet counts the mark itself as a line that is not in ini form.
+        int afterMark = 3;
+        if (nextLine(text, &afterMark).startsWith('[')) {
+            wellFormed = false;
+            pos = 3;
+        }
+    }
+    while (pos < text.size()) {
+        const QByteArray line = nextLine(text, &pos);
+        if (line.isEmpty())
+            continue;
+        if (line.startsWith('[')) {
+            // An unclosed header still names a section: the rest of its line.
+            const int end = line.indexOf(']');
+            wellFormed &= end > 0;
+            const QByteArray name = line.mid(1, end > 0 ? end - 1 : -1).trimmed();
+            if (qstricmp(name.constData(), "general") == 0)
+                group.clear();
+            else if (qstricmp(name.constData(), "%general") == 0)
+                group = QString::fromLatin1(name.mid(1)) + QLatin1Char('/');
+            else
+                group = unescapedKey(name) + QLatin1Char('/');
+            continue;
+        }
+        int equals = -1;
+        bool inQuotes = false;
+        for (int i = 0; i < line.size() && equals < 0; ++i) {
+            if (line.at(i) == '\\')
+                ++i;
+            else if (line.at(i) == '"')
+                inQuotes = !inQuotes;
+            else if (line.at(i) == '=' && !inQuotes)
+                equals = i;
+        }
+        if (equals < 0) {
+            wellFormed = false;
+            continue;
+        }
+        int keyEnd = equals;
+        while (keyEnd > 0 && isBlank(line.at(keyEnd - 1)))
+            --keyEnd;
+        // Compared as it stands: "/Fps" or "Other/Fps" is not the key Fps.
+        const QString key = group + unescapedKey(line.left(keyEnd));
+        if (values && !key.contains(QLatin1Char('/')))
+            values->insert(key, valueText(line.mid(equals + 1)));
+    }
+    return wellFormed;
+}
+
+QByteArray IniText::format(const Entries &entries, LineEnd lineEnd)
+{
+    const QByteArray end = lineEnd == LineEnd::CrLf ? QByteArrayLiteral("\r\n") : QByteArrayLiteral("\n");
+    QByteArray text = "[General]" + end;
+    for (const auto &entry : entries)
+        text += entry.first.toUtf8() + '=' + entry.second.toUtf8() + end;
+    return text;
+}

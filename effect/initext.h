@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QByteArray>
+#include <QMap>
+#include <QPair>
+#include <QString>
+#include <QVector>
+
+// Ini text in the toolkit's form ("[General]", then key=value lines), as
+// bytes in memory: what the settings file holds, without the file.
+class IniText
+{
+public:
+    using Values = QMap<QString, QString>;
+    using Entries = QVector<QPair<QString, QString>>;
+
+    // Either line end is read on every platform; written, a file takes the
+    // one its platform's editors expect (Notepad before Windows 10 shows a
+    // file without carriage returns as one line).
+    enum class LineEnd { Lf, CrLf };
+#ifdef Q_OS_WIN
+    static constexpr LineEnd NativeLineEnd = LineEnd::CrLf;
+#else
+    static constexpr LineEnd NativeLineEnd = LineEnd::Lf;
+#endif
+
+    // Exactly these entries, in order, under [General].
+    static QByteArray format(const Entries &entries, LineEnd lineEnd = NativeLineEnd);
+    // The [General] keys of ini text, read as the toolkit's ini reader
+    // reads them; false when the text is not in ini form (a section header
+    // left open), with what could be read still given.
+    static bool parse(const QByteArray &text, Values *values);
+};

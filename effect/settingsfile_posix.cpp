@@ -1,0 +1,314 @@
+// SPDX-License-Identifier: MIT
+// The settings file's access on POSIX systems.
+#include "settingsfile.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// A save's temporary file is named after the settings file, then this, then
+// random letters and digits; nothing else in the folder is ever taken for
+// one of them.
+const char kTemporaryInfix[] = ".saving-";
+constexpr int kRandomLength = 6;
+
+QString systemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+bool isDenial(int error)
+{
+    return error == EACCES || error == EPERM || error == EROFS;
+}
+
+QByteArray folderOf(const QByteArray &file)
+{
+    const int slash = file.lastIndexOf('/');
+    return slash > 0 ? file.left(slash) : slash == 0 ? QByteArray("/") : QByteArray(".");
+}
+
+QByteArray baseNameOf(const QByteArray &file)
+{
+    return file.mid(file.lastIndexOf('/') + 1);
+}
+
+QByteArray temporaryName(const QByteArray &target)
+{
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QByteArray name = target + kTemporaryInfix;
+    for (int i = 0; i < kRandomLength; ++i)
+        name += letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)];
+    return name;
+}
+
+bool isTemporaryName(const char *entry, const QByteArray &base)
+{
+    const QByteArray prefix = base + kTemporaryInfix;
+    const size_t length = std::strlen(entry);
+    if (length != size_t(prefix.size() + kRandomLength) || std::strncmp(entry, prefix.constData(), size_t(prefix.size())) != 0)
+        return false;
+    for (size_t i = size_t(prefix.size()); i < length; ++i) {
+        const char c = entry[i];
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')))
+            return false;
+    }
+    return true;
+}
+
+// Removes the temporary files of saves that were killed before their
+// rename. A save holds a lock on its temporary file for as long as it runs,
+// so one that can be locked belongs to no running save. Only regular files
+// of this user, no larger than a settings file, are touched.
+void removeAbandoned(const QByteArray &folder, const QByteArray &base)
+{
+    DIR *dir = ::opendir(folder.constData());
+    if (!dir)
+        return;
+    while (const dirent *entry = ::readdir(dir)) {
+        if (!isTemporaryName(entry->d_name, base))
+            continue;
+        const QByteArray name = folder + '/' + entry->d_name;
+        struct stat named;
+        if (::lstat(name.constData(), &named) != 0 || !S_ISREG(named.st_mode) || named.st_uid != ::geteuid()
+            || named.st_size > SettingsFile::MaximumSize)
+            continue;
+        const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat opened;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 && opened.st_dev == named.st_dev
+            && opened.st_ino == named.st_ino)
+            ::unlink(name.constData());
+        ::close(fd);
+    }
+    ::closedir(dir);
+}
+
+// A write past the file size limit (ulimit -f) raises SIGXFSZ, which ends
+// the process; ignored, the write fails with EFBIG and is reported like
+// any other failed write. The disposition is the whole process's, for the
+// length of a save; only the GUI thread writes files.
+class FileSizeSignalIgnored
+{
+public:
+    FileSizeSignalIgnored()
+    {
+        struct sigaction ignore = {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        ::sigaction(SIGXFSZ, &ignore, &_saved);
+    }
+    ~FileSizeSignalIgnored() { ::sigaction(SIGXFSZ, &_saved, nullptr); }
+    FileSizeSignalIgnored(const FileSizeSignalIgnored &) = delete;
+    FileSizeSignalIgnored &operator=(const FileSizeSignalIgnored &) = delete;
+
+private:
+    struct sigaction _saved = {};
+};
+
+// The new file while it is written: open, locked, and where the file
+// system allows it without a name (O_TMPFILE), so that a save killed
+// before the file is whole leaves nothing behind.
+class TemporaryFile
+{
+public:
+    explicit TemporaryFile(const QByteArray &target)
+        : _target(target)
+    {
+#ifdef O_TMPFILE
+        // Without /proc most users could not give the file its name later.
+        if (::access("/proc/self/fd", X_OK) == 0)
+            _fd = ::open(folderOf(target).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        if (_fd >= 0) {
+            ::flock(_fd, LOCK_EX);
+            return;
+        }
+#endif
+        for (int attempt = 0; _fd < 0 && attempt < 100; ++attempt) {
+            _name = temporaryName(target);
+            _fd = ::open(_name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
+            if (_fd < 0 && errno != EEXIST)
+                break;
+        }
+        if (_fd >= 0) {
+            ::flock(_fd, LOCK_EX);
+        } else {
+            _error = errno;
+            _name.clear();
+        }
+    }
+    ~TemporaryFile()
+    {
+        if (!_name.isEmpty())
+            ::unlink(_name.constData());
+        if (_fd >= 0)
+            ::close(_fd);
+    }
+    TemporaryFile(const TemporaryFile &) = delete;
+    TemporaryFile &operator=(const TemporaryFile &) = delete;
+
+    int fd() const { return _fd; }
+    // Why there is no file, when fd() is -1.
+    int error() const { return _error; }
+
+    // Gives the whole file a name of its own, then puts it in the target's
+    // place in one step: a reader sees the old file or the new one.
+    bool replaceTarget()
+    {
+        for (int attempt = 0; _name.isEmpty() && attempt < 100; ++attempt) {
+            const QByteArray name = temporaryName(_target);
+            if (link(name))
+                _name = name;
+            else if (errno != EEXIST)
+                return false;
+        }
+        if (_name.isEmpty() || ::rename(_name.constData(), _target.constData()) != 0)
+            return false;
+        _name.clear();
+        return true;
+    }
+
+private:
+    bool link(const QByteArray &name) const
+    {
+        // AT_EMPTY_PATH needs a capability few users have; /proc names the
+        // open file for anyone.
+        if (::linkat(_fd, "", AT_FDCWD, name.constData(), AT_EMPTY_PATH) == 0)
+            return true;
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(_fd);
+        return ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0;
+    }
+
+    QByteArray _target;
+    QByteArray _name; // empty while the file has none
+    int _fd = -1;
+    int _error = 0;
+};
+
+// The first failure's errno, or 0.
+int writeAll(int fd, const QByteArray &contents)
+{
+    for (qint64 done = 0; done < contents.size();) {
+        const ssize_t put = ::write(fd, contents.constData() + done, size_t(contents.size() - done));
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return put < 0 ? errno : EIO;
+        done += put;
+    }
+    return ::fsync(fd) == 0 ? 0 : errno;
+}
+
+} // namespace
+
+SettingsFile::Kind SettingsFile::inspect(QByteArray *contents) const
+{
+    // The type is checked before the file is opened: opening a device can
+    // act on it, and opening a FIFO would wait for a writer.
+    struct stat before;
+    if (::stat(_path.constData(), &before) != 0) {
+        struct stat link;
+        if (errno == ENOENT && ::lstat(_path.constData(), &link) != 0)
+            return Kind::Missing;
+        return errno == EACCES ? Kind::Unreadable : Kind::NotRegular; // a dangling or looping link
+    }
+    if (!S_ISREG(before.st_mode))
+        return Kind::NotRegular;
+    if (before.st_size > MaximumSize)
+        return Kind::TooLarge;
+
+    // Non-blocking, and checked again on the open file: whatever took the
+    // file's place since the check answers at once and is refused.
+    const int fd = ::open(_path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return Kind::Unreadable;
+    Kind kind = Kind::Regular;
+    struct stat opened;
+    if (::fstat(fd, &opened) != 0) {
+        kind = Kind::Unreadable;
+    } else if (!S_ISREG(opened.st_mode)) {
+        kind = Kind::NotRegular;
+    } else {
+        contents->resize(int(MaximumSize) + 1);
+        qint64 total = 0;
+        for (;;) {
+            const ssize_t got = ::read(fd, contents->data() + total, size_t(contents->size() - total));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+                kind = Kind::Unreadable;
+            if (got <= 0)
+                break;
+            total += got;
+            if (total > MaximumSize) {
+                kind = Kind::TooLarge;
+                break;
+            }
+        }
+        contents->truncate(int(total));
+    }
+    ::close(fd);
+    return kind;
+}
+
+bool SettingsFile::replace(const QByteArray &contents, QString *errorText) const
+{
+    // Through a link, the regular file it names is replaced, in its own
+    // folder, and the link stays.
+    QByteArray target = _path;
+    if (char *real = ::realpath(_path.constData(), nullptr)) {
+        target = real;
+        std::free(real);
+    }
+    const QByteArray folder = folderOf(target);
+    const auto fail = [&](int error) {
+        *errorText = writeFailure(QFile::decodeName(folder), systemReason(error), isDenial(error));
+        return false;
+    };
+    struct stat old;
+    const bool exists = ::stat(target.constData(), &old) == 0;
+    if (exists) {
+        // Replacing works in a writable folder even when the file itself is
+        // read-only; a read-only file is the owner's wish to keep it.
+        const int probe = ::open(target.constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (probe < 0)
+            return fail(errno);
+        ::close(probe);
+    }
+
+    const FileSizeSignalIgnored ignored;
+    removeAbandoned(folder, baseNameOf(target));
+    TemporaryFile file(target);
+    if (file.fd() < 0)
+        return fail(file.error());
+    int error = 0;
+    if (exists) {
+        if (::fchmod(file.fd(), old.st_mode & 07777) != 0)
+            error = errno;
+        // Only root may give the file back to its owner; anyone else owns what they write.
+        else if (::geteuid() == 0 && ::fchown(file.fd(), old.st_uid, old.st_gid) != 0)
+            error = errno;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        if (::fchmod(file.fd(), 0666 & ~mask) != 0)
+            error = errno;
+    }
+    if (error == 0)
+        error = writeAll(file.fd(), contents);
+    if (error == 0 && !file.replaceTarget())
+        error = errno;
+    return error == 0 || fail(error);
+}
