@@ -77,6 +77,17 @@ window() {
 # Wine loses keys typed faster than it reads them.
 keys() { xdotool key --delay 300 "$@"; }
 
+# end_by_key: a key typed before Qt has seen the window activated goes
+# astray, so x is typed again until one has ended the saver; then finish.
+end_by_key() {
+  for _ in $(seq 10); do
+    keys x
+    for _ in $(seq 10); do kill -0 "$pid" 2>/dev/null && sleep 0.1; done
+    kill -0 "$pid" 2>/dev/null || break
+  done
+  finish
+}
+
 # screenshot <file>: the X server's whole screen as an xwd file.
 screenshot() { xwd -root -silent >"$1" || fail "xwd could not read the screen"; }
 
@@ -162,14 +173,7 @@ saver)
   done
   [ -n "$changed" ] || fail "the picture did not change in 5 s"
   echo "the picture changed"
-  # A key typed before Qt has seen the window activated goes astray: the
-  # key is typed again until one has ended the saver.
-  for _ in $(seq 10); do
-    keys x
-    for _ in $(seq 10); do kill -0 "$pid" 2>/dev/null && sleep 0.1; done
-    kill -0 "$pid" 2>/dev/null || break
-  done
-  finish
+  end_by_key
   [ "$status" = 0 ] || fail "a key ended the saver with status $status"
   echo "full-screen window $geometry; a key ended it with status 0"
   ;;
@@ -207,8 +211,7 @@ saver-two)
   kill -0 "$pid" 2>/dev/null || fail "the second saver is gone"
   [ "$("$wine" "$host" - flag | tr -d '\r')" = 1 ] || fail "the flag was cleared while the second saver runs"
   window '^Lumivane' >/dev/null || exit 1
-  keys x
-  finish
+  end_by_key
   [ "$status" = 0 ] || fail "a key ended the second saver with status $status"
   [ "$("$wine" "$host" - flag | tr -d '\r')" = 0 ] || fail "the flag stayed set after the last saver"
   echo "the flag stayed set while a saver ran and was cleared by the last"
