@@ -103,10 +103,45 @@ int runSettings(Platform::WindowHandle owner)
     return QApplication::exec();
 }
 
+// The toolkit's platform: "-platform name" on the command line, else
+// QT_QPA_PLATFORM, else the X11 one ("xcb").
+QByteArray platformName(int argc, char *argv[])
+{
+    for (int i = 1; i + 1 < argc; ++i) {
+        const QByteArray option(argv[i]);
+        if (option == "-platform" || option == "--platform")
+            return argv[i + 1];
+    }
+    const QByteArray fromEnvironment = qgetenv("QT_QPA_PLATFORM");
+    return fromEnvironment.isEmpty() ? QByteArray("xcb") : fromEnvironment;
+}
+
+// Without a display the toolkit aborts with a hint about reinstalling; a
+// plain line says what is wrong. Platforms such as offscreen need none, and
+// on Windows there is always one.
+bool displayMissing(int argc, char *argv[])
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(argc)
+    Q_UNUSED(argv)
+    return false;
+#else
+    for (const QByteArray &platform : platformName(argc, argv).split(';')) {
+        if (!platform.startsWith("xcb") && !platform.startsWith("wayland"))
+            return false;
+    }
+    return qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+#endif
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    if (displayMissing(argc, argv)) {
+        std::fprintf(stderr, "Lumivane: no display to open a window on (DISPLAY is not set)\n");
+        return 1;
+    }
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Lumivane Qt"));
     const QStringList arguments = QCoreApplication::arguments();
