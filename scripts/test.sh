@@ -10,7 +10,15 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
 
-step() { printf '\n==== %s\n' "$*"; }
+# Each step says how long the one before it took, for docs/DEVELOPING.md.
+started=$(date +%s)
+last=""
+step() {
+  now=$(date +%s)
+  [ -z "$last" ] || printf '==== (%d s; %d s in all)\n' $((now - last)) $((now - started))
+  last=$now
+  printf '\n==== %s\n' "$*"
+}
 
 step "Installing packages"
 scripts/deps.sh --test
