@@ -103,6 +103,7 @@ int runSettings(Platform::WindowHandle owner)
     return QApplication::exec();
 }
 
+#ifndef Q_OS_WIN
 // The toolkit's platform: "-platform name" on the command line, else
 // QT_QPA_PLATFORM, else the X11 one ("xcb").
 QByteArray platformName(int argc, char *argv[])
@@ -115,6 +116,7 @@ QByteArray platformName(int argc, char *argv[])
     const QByteArray fromEnvironment = qgetenv("QT_QPA_PLATFORM");
     return fromEnvironment.isEmpty() ? QByteArray("xcb") : fromEnvironment;
 }
+#endif
 
 // Without a display the toolkit aborts with a hint about reinstalling; a
 // plain line says what is wrong. Platforms such as offscreen need none, and
