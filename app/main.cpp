@@ -119,20 +119,27 @@ QByteArray platformName(int argc, char *argv[])
 #endif
 
 // Without a display the toolkit aborts with a hint about reinstalling; a
-// plain line says what is wrong. Platforms such as offscreen need none, and
-// on Windows there is always one.
-bool displayMissing(int argc, char *argv[])
+// plain line says what is wrong. Returns the variable that would name the
+// display, or null when the platform has one or needs none (offscreen, and
+// Windows always).
+const char *missingDisplay(int argc, char *argv[])
 {
 #ifdef Q_OS_WIN
     Q_UNUSED(argc)
     Q_UNUSED(argv)
-    return false;
+    return nullptr;
 #else
+    const char *missing = nullptr;
     for (const QByteArray &platform : platformName(argc, argv).split(';')) {
-        if (!platform.startsWith("xcb") && !platform.startsWith("wayland"))
-            return false;
+        const char *variable = platform.startsWith("xcb") ? "DISPLAY"
+            : platform.startsWith("wayland")              ? "WAYLAND_DISPLAY"
+                                                          : nullptr;
+        if (!variable || !qEnvironmentVariableIsEmpty(variable))
+            return nullptr;
+        if (!missing)
+            missing = variable;
     }
-    return qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    return missing;
 #endif
 }
 
@@ -140,8 +147,8 @@ bool displayMissing(int argc, char *argv[])
 
 int main(int argc, char *argv[])
 {
-    if (displayMissing(argc, argv)) {
-        std::fprintf(stderr, "Lumivane: no display to open a window on (DISPLAY is not set)\n");
+    if (const char *variable = missingDisplay(argc, argv)) {
+        std::fprintf(stderr, "Lumivane: no display to open a window on (%s is not set)\n", variable);
         return 1;
     }
     QApplication app(argc, argv);

@@ -4,7 +4,7 @@
 // must still be running after a while; every "/p" form must end at once
 // with exit code 2 and one line on stderr, because no host window can
 // exist on the offscreen platform. Arguments go through execve as raw
-// bytes, so non-UTF-8 arguments reach the program unchanged. Without any
+// bytes, so non-UTF-8 arguments reach the program unchanged. Without a
 // display every mode must end at once with status 1 and one line.
 #include <QCoreApplication>
 #include <QFile>
@@ -245,28 +245,36 @@ void TestCommandLine::noDisplay_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QByteArray>("platform");
-    QTest::newRow("settings") << QStringList() << QByteArray();
-    QTest::newRow("saver") << QStringList { QStringLiteral("/s") } << QByteArray();
-    QTest::newRow("preview") << QStringList { QStringLiteral("/p"), QStringLiteral("123") } << QByteArray();
-    QTest::newRow("settings, owned") << QStringList { QStringLiteral("/c:77") } << QByteArray();
-    QTest::newRow("saver, xcb named") << QStringList { QStringLiteral("/s") } << QByteArray("xcb");
-    QTest::newRow("saver, list of display platforms") << QStringList { QStringLiteral("/s") } << QByteArray("wayland;xcb");
+    QTest::addColumn<QByteArray>("wayland");
+    const QStringList saver { QStringLiteral("/s") };
+    QTest::newRow("settings") << QStringList() << QByteArray() << QByteArray();
+    QTest::newRow("saver") << saver << QByteArray() << QByteArray();
+    QTest::newRow("preview") << QStringList { QStringLiteral("/p"), QStringLiteral("123") } << QByteArray() << QByteArray();
+    QTest::newRow("settings, owned") << QStringList { QStringLiteral("/c:77") } << QByteArray() << QByteArray();
+    QTest::newRow("saver, xcb named") << saver << QByteArray("xcb") << QByteArray();
+    QTest::newRow("saver, X11 wanted, a Wayland display") << saver << QByteArray() << QByteArray("wayland-0");
+    QTest::newRow("saver, Wayland wanted") << saver << QByteArray("wayland") << QByteArray();
+    QTest::newRow("saver, list of display platforms") << saver << QByteArray("wayland;xcb") << QByteArray();
     QTest::newRow("saver, -platform xcb over offscreen")
-        << QStringList { QStringLiteral("/s"), QStringLiteral("-platform"), QStringLiteral("xcb") } << QByteArray("offscreen");
+        << QStringList { QStringLiteral("/s"), QStringLiteral("-platform"), QStringLiteral("xcb") } << QByteArray("offscreen")
+        << QByteArray();
 }
 
-// With no X11 or Wayland display every mode says so in one line and ends
-// with status 1, instead of the toolkit's abort.
+// With no display for the toolkit's platform every mode says so in one
+// line and ends with status 1, instead of the toolkit's abort.
 void TestCommandLine::noDisplay()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QByteArray, platform);
+    QFETCH(QByteArray, wayland);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("DISPLAY"));
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
     environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
     if (!platform.isEmpty())
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QString::fromLatin1(platform));
+    if (!wayland.isEmpty())
+        environment.insert(QStringLiteral("WAYLAND_DISPLAY"), QString::fromLatin1(wayland));
     QProcess program;
     program.setProcessEnvironment(environment);
     program.start(_sProgram, arguments);
