@@ -84,10 +84,54 @@ int runSettings(Platform::WindowHandle owner)
     return QApplication::exec();
 }
 
+#ifndef Q_OS_WIN
+// The toolkit's platform: "-platform name" on the command line, else
+// QT_QPA_PLATFORM, else the X11 one ("xcb").
+QByteArray platformName(int argc, char *argv[])
+{
+    for (int i = 1; i + 1 < argc; ++i) {
+        const QByteArray option(argv[i]);
+        if (option == "-platform" || option == "--platform")
+            return argv[i + 1];
+    }
+    const QByteArray fromEnvironment = qgetenv("QT_QPA_PLATFORM");
+    return fromEnvironment.isEmpty() ? QByteArray("xcb") : fromEnvironment;
+}
+#endif
+
+// Without a display the toolkit aborts with a hint about reinstalling; a
+// plain line says what is wrong. Returns the variable that would name the
+// display, or null when the platform has one or needs none (offscreen, and
+// Windows always).
+const char *missingDisplay(int argc, char *argv[])
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(argc)
+    Q_UNUSED(argv)
+    return nullptr;
+#else
+    const char *missing = nullptr;
+    for (const QByteArray &platform : platformName(argc, argv).split(';')) {
+        const char *variable = platform.startsWith("xcb") ? "DISPLAY"
+            : platform.startsWith("wayland")              ? "WAYLAND_DISPLAY"
+                                                          : nullptr;
+        if (!variable || !qEnvironmentVariableIsEmpty(variable))
+            return nullptr;
+        if (!missing)
+            missing = variable;
+    }
+    return missing;
+#endif
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    if (const char *variable = missingDisplay(argc, argv)) {
+        std::fprintf(stderr, "Lumivane: no display to open a window on (%s is not set)\n", variable);
+        return 1;
+    }
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Lumivane Qt"));
     const QStringList arguments = QCoreApplication::arguments();

@@ -2,14 +2,23 @@
 # SPDX-License-Identifier: MIT
 # Installs what is needed, builds Lumivane and runs every test: unit and
 # widget tests (offscreen), end-to-end tests on Xvfb (each test starts its
-# own X server), the row bands under ThreadSanitizer, and the Windows
-# builds (the 32-bit deliverable, and the 64-bit build run under Wine).
+# own X server), the Debian package, the row bands under ThreadSanitizer,
+# every test under AddressSanitizer, and the Windows builds (the 32-bit
+# deliverable, and the 64-bit build run under Wine).
 set -eu
 cd "$(dirname "$0")/.."
 root=$(pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
 
-step() { printf '\n==== %s\n' "$*"; }
+# Each step says how long the one before it took, for docs/DEVELOPING.md.
+started=$(date +%s)
+last=""
+step() {
+  now=$(date +%s)
+  [ -z "$last" ] || printf '==== (%d s; %d s in all)\n' $((now - last)) $((now - started))
+  last=$now
+  printf '\n==== %s\n' "$*"
+}
 
 step "Installing packages"
 scripts/deps.sh --test
@@ -24,14 +33,19 @@ ctest --test-dir build -L unit -j "$jobs" --output-on-failure
 step "End-to-end tests on Xvfb"
 ctest --test-dir build -L e2e --output-on-failure
 
+step "Debian package"
+rm -f build/lumivane_*.deb
+(cd build && cpack -G DEB)
+tests/package-check.sh build/lumivane_*.deb
+
 step "Row bands under ThreadSanitizer"
-cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMIVANE_TSAN=ON -DLUMIVANE_WERROR=ON
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMIVANE_TSAN=ON -DLUMIVANE_WERROR=ON -DLUMIVANE_BUILD_TESTS=ON
 cmake --build build-tsan --target tst_qtlumivane tst_wavefield tst_kernels
 TSAN_OPTIONS="suppressions=$root/tests/tsan.supp halt_on_error=1" \
   ctest --test-dir build-tsan -R '^(tst_qtlumivane|tst_wavefield|tst_kernels)$' --output-on-failure
 
 step "All tests again under AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer"
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMIVANE_ASAN=ON -DLUMIVANE_WERROR=ON
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMIVANE_ASAN=ON -DLUMIVANE_WERROR=ON -DLUMIVANE_BUILD_TESTS=ON
 cmake --build build-asan
 sanitized() {
   env ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 \

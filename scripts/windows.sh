@@ -13,7 +13,8 @@
 #                             tests, all run under wine64
 #
 # Both run on a private Xvfb. The Qt archives are looked for in
-# $LUMIVANE_QT_MINGW, then in the shared folder beside the project.
+# $LUMIVANE_QT_MINGW, then in the shared folder beside the project; without
+# them this fails, unless LUMIVANE_SKIP_WINDOWS=1 asks to skip the builds.
 # Usage: scripts/windows.sh [--no-wine]
 set -eu
 cd "$(dirname "$0")/.."
@@ -32,9 +33,14 @@ for candidate in "${LUMIVANE_QT_MINGW:-}" "$root/../shared/qt5-mingw"; do
   fi
 done
 if [ -z "$qt_dir" ]; then
-  # Without the static Qt only the platform layer can be checked: compiled
-  # against the system's Qt headers, which hold no Windows code of their own.
-  echo "windows.sh: WARNING: no static Qt for MinGW found (set LUMIVANE_QT_MINGW);" \
+  # Without the static Qt the deliverable cannot be built: that is a
+  # failure, unless the caller says the Windows part is to be skipped.
+  [ "${LUMIVANE_SKIP_WINDOWS:-0}" = 1 ] \
+    || fail "no static Qt for MinGW found (set LUMIVANE_QT_MINGW to the folder of" \
+      "qt5.15.8-static-<arch>-w64-mingw32.tar.xz, or LUMIVANE_SKIP_WINDOWS=1 to skip the Windows builds)"
+  # Only the platform layer can be checked then: compiled against the
+  # system's Qt headers, which hold no Windows code of their own.
+  echo "windows.sh: LUMIVANE_SKIP_WINDOWS=1: no Windows build;" \
     "checking the Windows platform layer only" >&2
   # shellcheck disable=SC2046
   i686-w64-mingw32-g++-posix -std=c++17 -Wall -Wextra -Werror -fsyntax-only -DQT_STATIC \

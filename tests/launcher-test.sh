@@ -38,6 +38,16 @@ check 0 "/p 12345" 0x1a00003 -root --window-id 12345   # the option wins
 check 0 "/p 2147483647" 0x7fffffff
 check 2 "" ""
 check 2 "" "" --window-id
+check 0 "/p 27262979" 0x1a00003 --root                # xscreensaver's window is the root
+check 0 "/p 27262979" 0x1a00003 -root
+# Run by hand with --root: the root window, as xwininfo names it.
+stubs=$(mktemp -d)
+printf '#!/bin/sh\n[ "$1" = -root ] && printf "\\nxwininfo: Window id: 0x5a1 (the root window) (has no name)\\n"\n' >"$stubs/xwininfo"
+chmod +x "$stubs/xwininfo"
+PATH="$stubs:$PATH" check 0 "/p 1441" "" --root
+printf '#!/bin/sh\necho "xwininfo: error: unable to open display" >&2\nexit 1\n' >"$stubs/xwininfo"
+PATH="$stubs:$PATH" check 2 "" "" --root
+rm -rf "$stubs"
 for bad in zz 0x 0xg1 -5 0 12abc 99999999999 0xFFFFFFFFFF 2147483648 "1 2" "" ; do
   check 2 "" "" --window-id "$bad"
 done

@@ -4,9 +4,11 @@
 // must still be running after a while; every "/p" form must end at once
 // with exit code 2 and one line on stderr, because no host window can
 // exist on the offscreen platform. Arguments go through execve as raw
-// bytes, so non-UTF-8 arguments reach the program unchanged.
+// bytes, so non-UTF-8 arguments reach the program unchanged. Without a
+// display every mode must end at once with status 1 and one line.
 #include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -131,6 +133,8 @@ class TestCommandLine : public QObject
 private slots:
     void initTestCase();
     void randomCommandLines();
+    void noDisplay_data();
+    void noDisplay();
 
 private:
     bool finish(const Child &child, const Arguments &arguments, QString *why);
@@ -235,6 +239,50 @@ void TestCommandLine::randomCommandLines()
     }
     qInfo("%d command lines: %d kept running (saver or settings mode), %d ended with exit code 2",
           int(lists.size()), runs, usageErrors);
+}
+
+void TestCommandLine::noDisplay_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("platform");
+    QTest::addColumn<QByteArray>("wayland");
+    const QStringList saver { QStringLiteral("/s") };
+    QTest::newRow("settings") << QStringList() << QByteArray() << QByteArray();
+    QTest::newRow("saver") << saver << QByteArray() << QByteArray();
+    QTest::newRow("preview") << QStringList { QStringLiteral("/p"), QStringLiteral("123") } << QByteArray() << QByteArray();
+    QTest::newRow("settings, owned") << QStringList { QStringLiteral("/c:77") } << QByteArray() << QByteArray();
+    QTest::newRow("saver, xcb named") << saver << QByteArray("xcb") << QByteArray();
+    QTest::newRow("saver, X11 wanted, a Wayland display") << saver << QByteArray() << QByteArray("wayland-0");
+    QTest::newRow("saver, Wayland wanted") << saver << QByteArray("wayland") << QByteArray();
+    QTest::newRow("saver, list of display platforms") << saver << QByteArray("wayland;xcb") << QByteArray();
+    QTest::newRow("saver, -platform xcb over offscreen")
+        << QStringList { QStringLiteral("/s"), QStringLiteral("-platform"), QStringLiteral("xcb") } << QByteArray("offscreen")
+        << QByteArray();
+}
+
+// With no display for the toolkit's platform every mode says so in one
+// line and ends with status 1, instead of the toolkit's abort.
+void TestCommandLine::noDisplay()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, platform);
+    QFETCH(QByteArray, wayland);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    if (!platform.isEmpty())
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QString::fromLatin1(platform));
+    if (!wayland.isEmpty())
+        environment.insert(QStringLiteral("WAYLAND_DISPLAY"), QString::fromLatin1(wayland));
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(_sProgram, arguments);
+    QVERIFY(program.waitForFinished(60000));
+    const QByteArray errors = program.readAllStandardError();
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 1);
+    QVERIFY2(errors.startsWith("Lumivane: ") && errors.count('\n') == 1 && errors.endsWith('\n'), errors.constData());
 }
 
 QTEST_MAIN(TestCommandLine)

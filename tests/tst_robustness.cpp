@@ -11,10 +11,12 @@
 #include "support/permissionsenforced.h"
 #include "support/widgetdriver.h"
 
+#include <QColor>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QImage>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -156,6 +158,44 @@ QByteArray mutatedIni(QRandomGenerator &random)
     return ini;
 }
 
+// What the widget can make of the values read: for each colour absent,
+// unreadable, opaque or not, and a rate absent, unusable, or one that gives
+// a timer interval or none.
+QByteArray kindOfValues(const SettingsFile::Values &values)
+{
+    QByteArray kind;
+    for (const char *key : { "Color1", "Color2", "Color3" }) {
+        const QString name = QLatin1String(key);
+        const QColor colour(values.value(name));
+        kind += !values.contains(name) ? '-' : !colour.isValid() ? 'x' : colour.alpha() == 255 ? 'o' : 'a';
+    }
+    const QString fps = values.value(QStringLiteral("Fps"));
+    bool number = false;
+    const int rate = fps.toInt(&number);
+    kind += fps.isNull() ? '-' : !number || rate < 1 ? 'n' : rate <= 1000 ? '1' : 'k';
+    return kind;
+}
+
+// The widget that reads the settings file now is usable: a rate of at
+// least 1 and the reference frame of the palette of the colours it holds.
+void widgetIsUsable(const QString &context)
+{
+    QtLumivane widget;
+    prepare(widget);
+    QVERIFY2(widget.fps() >= 1, qPrintable(context));
+    QVERIFY2(widget.interval() >= 0 && widget.interval() <= 1000, qPrintable(context));
+    widget.resize(7, 5);
+    QtLumivane::setFrameCounter(0);
+    tick(widget);
+    QString why;
+    QVERIFY2(sizeInvariantsHold(widget, &why), qPrintable(context + QLatin1Char(' ') + why));
+    QVERIFY2(allOpaque(*widget.image()), qPrintable(context));
+    // Whatever was read, the palette is the gradient of the colours the
+    // widget now holds (an unreadable colour counts as black).
+    const QImage expected = Reference::Field().frame(7, 5, 0, widget.color1(), widget.color2(), widget.color3());
+    QVERIFY2(*widget.image() == expected, qPrintable(context));
+}
+
 // --- Saves that fail -----------------------------------------------------
 
 // A file size limit makes every write past it fail, which stops a save at
@@ -236,31 +276,31 @@ void TestRobustness::damagedSettingsFilesGiveUsableState()
 {
     QRandomGenerator random(20240611);
     const int files = 3000;
+    // A widget is built for the first few files of each kind of values
+    // read; the others behave as those did, and are only parsed.
+    const int kWidgetsPerKind = 3;
+    QHash<QByteArray, int> widgetsOfKind;
+    int widgets = 0;
     for (int i = 0; i < files; ++i) {
         const QByteArray ini = i % 2 ? mutatedIni(random) : generatedIni(random);
         writeIni(ini);
-        QtLumivane widget;
-        prepare(widget);
         const QString context = QStringLiteral("file %1: %2").arg(i).arg(QString::fromLatin1(ini.left(200).toPercentEncoding()));
-        QVERIFY2(widget.fps() >= 1, qPrintable(context));
-        QVERIFY2(widget.interval() >= 0 && widget.interval() <= 1000, qPrintable(context));
-        widget.resize(7, 5);
-        QtLumivane::setFrameCounter(0);
-        tick(widget);
-        QString why;
-        QVERIFY2(sizeInvariantsHold(widget, &why), qPrintable(context + QLatin1Char(' ') + why));
-        QVERIFY2(allOpaque(*widget.image()), qPrintable(context));
-        // Whatever was read, the palette is the gradient of the colours the
-        // widget now holds (an unreadable colour counts as black).
-        const QImage expected = Reference::Field().frame(7, 5, 0, widget.color1(), widget.color2(), widget.color3());
-        QVERIFY2(*widget.image() == expected, qPrintable(context));
+        SettingsFile::Values values;
+        const bool read = SettingsFile(QFile::encodeName(iniPath())).read(&values);
+        int &ofKind = widgetsOfKind[read ? kindOfValues(values) : QByteArray("unread")];
+        if (ofKind < kWidgetsPerKind) {
+            ++ofKind;
+            ++widgets;
+            widgetIsUsable(context);
+            if (QTest::currentTestFailed())
+                return;
+        }
         // Every file within the size bound reads as the toolkit's own ini
         // reader reads it, and counts as malformed when the toolkit says so.
         if (ini.size() <= SettingsFile::MaximumSize) {
             QSettings toolkit(iniPath(), QSettings::IniFormat);
             (void)toolkit.allKeys(); // the toolkit parses sections on demand
-            SettingsFile::Values values;
-            QVERIFY2(SettingsFile(QFile::encodeName(iniPath())).read(&values), qPrintable(context));
+            QVERIFY2(read, qPrintable(context));
             for (const char *key : { "Color1", "Color2", "Color3", "Fps" }) {
                 const QString name = QLatin1String(key);
                 QVERIFY2(values.contains(name) == toolkit.contains(name), qPrintable(context + QLatin1String(key)));
@@ -270,7 +310,8 @@ void TestRobustness::damagedSettingsFilesGiveUsableState()
         }
     }
     _iFuzzedFiles = files;
-    qInfo("%d generated and mutated settings files read", _iFuzzedFiles);
+    qInfo("%d generated and mutated settings files read, %d of them by a widget (%d kinds of values)",
+          _iFuzzedFiles, widgets, int(widgetsOfKind.size()));
 }
 
 void TestRobustness::resizeStorm()

@@ -377,7 +377,10 @@ void TestDialogEndToEnd::pickedColorIsSaved()
     QVERIFY(QTest::qWaitFor([&] { return !_server.isViewable(colorDialog); }, XServer::Timeout));
 
     // The button shows the new colour, and OK saves it as Color1 alone.
-    QTRY_VERIFY_WITH_TIMEOUT(face(_server.grab(geometry), qRgb(0xc8, 0x32, 0x14)).contains(faces[0].center()),
+    // Only the button's face is looked at: the preview beside it now holds
+    // areas of that colour too, at times larger than the face.
+    const QRect firstFace = faces[0].translated(geometry.topLeft());
+    QTRY_VERIFY_WITH_TIMEOUT(face(_server.grab(firstFace), qRgb(0xc8, 0x32, 0x14)).size() == firstFace.size(),
                              XServer::Timeout);
     QVERIFY(click(run.ok));
     QVERIFY2(run.ended(), run.describe());

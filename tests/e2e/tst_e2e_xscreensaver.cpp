@@ -158,7 +158,7 @@ void TestXScreenSaver::init()
                                 "dpmsEnabled: False\n"
                                 "grabDesktopImages: False\n"
                                 "programs: "
-        + QFile::encodeName(_sLauncher) + "\n";
+        + QFile::encodeName(_sLauncher) + " --root\n"; // as lumivane.xml runs it
     QVERIFY(QDir(_pHome->path()).mkpath(QStringLiteral("home")));
     QVERIFY(QDir(_pHome->path()).mkpath(QStringLiteral("runtime")));
     QFile config(_pHome->filePath(QStringLiteral("home/.xscreensaver")));
