@@ -30,6 +30,7 @@ const std::uint8_t kDepth = 24;
 const std::uint32_t kRedMask = 0xFF0000u;
 const std::uint32_t kGreenMask = 0x00FF00u;
 const std::uint32_t kBlueMask = 0x0000FFu;
+const char kNoSharedMemory[] = "no memory shared with the X server; frames go to it through its socket";
 // The fixed part of a PutImage request, in bytes.
 const std::uint32_t kPutImageHeader = 24;
 
@@ -194,6 +195,8 @@ FrameBuffer::FrameBuffer()
     d->c = QX11Info::connection();
     d->bDirect = d->c && serverStoresRgb32(d->c);
     d->bShm = d->bDirect && serverSharesMemory(d->c);
+    if (d->bDirect && !d->bShm)
+        sayOnce(kNoSharedMemory);
 }
 
 FrameBuffer::~FrameBuffer()
@@ -223,7 +226,7 @@ void FrameBuffer::resize(const QSize &size)
         // An address-space limit refuses this segment; it would refuse the
         // next ones just as well.
         d->bShm = false;
-        sayOnce("no shared memory for the frames; they go to the X server through its socket");
+        sayOnce(kNoSharedMemory);
     }
     if (!d->pShared)
         _image = QImage(size, QImage::Format_RGB32);

@@ -8,6 +8,8 @@
 
 #include <QtTest>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 namespace {
@@ -15,6 +17,8 @@ namespace {
 const QRgb kWhite = 0xffffffu;
 // Within this time the saver ends after an input that ends it.
 const int kEndTimeout = 10000;
+// No run of a test reaches this frame time at 25 frames a second.
+const int kLatestFrame = 5000;
 
 } // namespace
 
@@ -31,6 +35,8 @@ private slots:
     void commandKeysAndOverlay();
     void settingsFileColours_data();
     void settingsFileColours();
+    void framesAreExact_data();
+    void framesAreExact();
 
 private:
     // Starts saver mode and waits until its window, frameless and full
@@ -264,6 +270,60 @@ void TestSaver::destroyedWindowEndsSaver()
     QVERIFY(_server.xdotool({ QStringLiteral("windowclose"), QString::number(window) }));
     QVERIFY2(LumivaneCopy::waitForExit(saver, kEndTimeout), LumivaneCopy::describe(saver));
     QCOMPARE(saver->exitCode(), 0);
+}
+
+void TestSaver::framesAreExact_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("sharedMemory");
+
+    QTest::newRow("mode 2") << QString() << true;
+    QTest::newRow("mode 1") << QStringLiteral("1") << true;
+    QTest::newRow("mode 0") << QStringLiteral("0") << true;
+    // The X server cannot read the frames from shared memory: they go
+    // through its socket, and the saver says so once.
+    QTest::newRow("mode 2, no shared memory") << QString() << false;
+    QTest::newRow("mode 0, no shared memory") << QStringLiteral("0") << false;
+}
+
+void TestSaver::framesAreExact()
+{
+    QFETCH(QString, key);
+    QFETCH(bool, sharedMemory);
+
+    XServer withoutSharedMemory;
+    XServer *server = &_server;
+    if (!sharedMemory) {
+        QVERIFY2(withoutSharedMemory.start(_screen.size(), { QStringLiteral("-extension"), QStringLiteral("MIT-SHM") }),
+                 qPrintable(withoutSharedMemory.errorText()));
+        server = &withoutSharedMemory;
+    }
+    LumivaneCopy copy;
+    QVERIFY(copy.isValid());
+    QProcess *saver = copy.start({ QStringLiteral("/s") }, server->environment());
+    QVERIFY2(server->waitForWindow(_screen) != XCB_WINDOW_NONE, LumivaneCopy::describe(saver));
+    QVERIFY(server->waitForChange(_screen));
+    if (!key.isEmpty()) {
+        // Shown is not yet focused: a key sent at once can get lost.
+        QTest::qWait(1000);
+        QVERIFY(server->xdotool({ QStringLiteral("key"), key }));
+    }
+    // Every frame on the screen is one the reference renders, pixel for
+    // pixel, and they follow one another.
+    int previous = -1;
+    for (int i = 0; i < 3; ++i) {
+        QVERIFY(server->waitForChange(_screen));
+        const int time = ScreenCheck::frameTime(server->grab(_screen), kLatestFrame);
+        QVERIFY2(time > previous, qPrintable(QStringLiteral("frame time %1 after %2").arg(time).arg(previous)));
+        previous = time;
+    }
+    QVERIFY(server->xdotool({ QStringLiteral("key"), QStringLiteral("x") }));
+    QVERIFY(LumivaneCopy::waitForExit(saver, kEndTimeout));
+    QCOMPARE(saver->exitCode(), 0);
+    const QList<QByteArray> said = saver->readAllStandardError().split('\n');
+    const auto aboutSharedMemory = std::count_if(said.cbegin(), said.cend(),
+                                                 [](const QByteArray &line) { return line.contains("shared"); });
+    QCOMPARE(int(aboutSharedMemory), sharedMemory ? 0 : 1);
 }
 
 QTEST_GUILESS_MAIN(TestSaver)
