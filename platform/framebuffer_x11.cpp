@@ -112,6 +112,9 @@ struct FrameBuffer::Private
     xcb_shm_seg_t iSegment = 0;
     xcb_window_t iWindow = XCB_WINDOW_NONE;
     xcb_gcontext_t iGc = 0;
+    // Where a frame too large for one request is assembled.
+    xcb_pixmap_t iPixmap = 0;
+    QSize pixmapSize;
     bool bPending = false;
     xcb_get_input_focus_cookie_t pending {};
 
@@ -119,6 +122,7 @@ struct FrameBuffer::Private
     void releaseShared();
     bool useWindow(xcb_window_t window);
     void putThroughSocket(const QImage &image, xcb_window_t window);
+    void releasePixmap();
 };
 
 bool FrameBuffer::Private::shareImage(QImage *image, const QSize &size)
@@ -180,11 +184,36 @@ void FrameBuffer::Private::putThroughSocket(const QImage &image, xcb_window_t wi
     const int bytesPerLine = image.bytesPerLine();
     const std::uint32_t maximum = xcb_get_maximum_request_length(c) * 4u;
     const int rowsPerRequest = std::max(1, int((maximum - kPutImageHeader) / std::uint32_t(bytesPerLine)));
+    // The server may serve other clients between two requests: a frame of
+    // several is assembled off screen and shown by one copy, never torn.
+    xcb_drawable_t target = window;
+    if (rowsPerRequest < image.height()) {
+        if (pixmapSize != image.size())
+            releasePixmap();
+        if (iPixmap == 0) {
+            iPixmap = xcb_generate_id(c);
+            xcb_create_pixmap(c, kDepth, iPixmap, window, std::uint16_t(image.width()), std::uint16_t(image.height()));
+            pixmapSize = image.size();
+        }
+        target = iPixmap;
+    }
     for (int y = 0; y < image.height(); y += rowsPerRequest) {
         const int rows = std::min(rowsPerRequest, image.height() - y);
-        xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, window, iGc, std::uint16_t(image.width()), std::uint16_t(rows),
+        xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, target, iGc, std::uint16_t(image.width()), std::uint16_t(rows),
                       0, std::int16_t(y), 0, kDepth, std::uint32_t(rows * bytesPerLine), image.constScanLine(y));
     }
+    if (target != window) {
+        xcb_copy_area(c, target, window, iGc, 0, 0, 0, 0, std::uint16_t(image.width()),
+                      std::uint16_t(image.height()));
+    }
+}
+
+void FrameBuffer::Private::releasePixmap()
+{
+    if (iPixmap != 0)
+        xcb_free_pixmap(c, iPixmap);
+    iPixmap = 0;
+    pixmapSize = QSize();
 }
 
 FrameBuffer::FrameBuffer()
@@ -204,6 +233,7 @@ FrameBuffer::~FrameBuffer()
     waitUntilRead();
     _image = QImage();
     d->releaseShared();
+    d->releasePixmap();
     if (d->iGc != 0)
         xcb_free_gc(d->c, d->iGc);
     if (d->c)
@@ -220,6 +250,7 @@ void FrameBuffer::resize(const QSize &size)
     waitUntilRead();
     _image = QImage();
     d->releaseShared();
+    d->releasePixmap();
     if (size.isEmpty())
         return;
     if (d->bShm && !d->shareImage(&_image, size)) {

@@ -275,34 +275,41 @@ void TestSaver::destroyedWindowEndsSaver()
 void TestSaver::framesAreExact_data()
 {
     QTest::addColumn<QString>("key");
-    QTest::addColumn<bool>("sharedMemory");
+    QTest::addColumn<QStringList>("serverArguments");
+    QTest::addColumn<QSize>("size");
 
-    QTest::newRow("mode 2") << QString() << true;
-    QTest::newRow("mode 1") << QStringLiteral("1") << true;
-    QTest::newRow("mode 0") << QStringLiteral("0") << true;
+    const QStringList noSharedMemory { QStringLiteral("-extension"), QStringLiteral("MIT-SHM") };
+    const QSize small = _screen.size();
+    QTest::newRow("mode 2") << QString() << QStringList() << small;
+    QTest::newRow("mode 1") << QStringLiteral("1") << QStringList() << small;
+    QTest::newRow("mode 0") << QStringLiteral("0") << QStringList() << small;
     // The X server cannot read the frames from shared memory: they go
     // through its socket, and the saver says so once.
-    QTest::newRow("mode 2, no shared memory") << QString() << false;
-    QTest::newRow("mode 0, no shared memory") << QStringLiteral("0") << false;
+    QTest::newRow("mode 2, no shared memory") << QString() << noSharedMemory << small;
+    QTest::newRow("mode 0, no shared memory") << QStringLiteral("0") << noSharedMemory << small;
+    // A frame larger than the longest request (16 MB) takes several.
+    QTest::newRow("mode 2, no shared memory, 3840x2160") << QString() << noSharedMemory << QSize(3840, 2160);
 }
 
 void TestSaver::framesAreExact()
 {
     QFETCH(QString, key);
-    QFETCH(bool, sharedMemory);
+    QFETCH(QStringList, serverArguments);
+    QFETCH(QSize, size);
 
-    XServer withoutSharedMemory;
+    const bool sharedMemory = !serverArguments.contains(QStringLiteral("MIT-SHM"));
+    const QRect screen(QPoint(0, 0), size);
+    XServer ownServer;
     XServer *server = &_server;
-    if (!sharedMemory) {
-        QVERIFY2(withoutSharedMemory.start(_screen.size(), { QStringLiteral("-extension"), QStringLiteral("MIT-SHM") }),
-                 qPrintable(withoutSharedMemory.errorText()));
-        server = &withoutSharedMemory;
+    if (!serverArguments.isEmpty() || screen != _screen) {
+        QVERIFY2(ownServer.start(size, serverArguments), qPrintable(ownServer.errorText()));
+        server = &ownServer;
     }
     LumivaneCopy copy;
     QVERIFY(copy.isValid());
     QProcess *saver = copy.start({ QStringLiteral("/s") }, server->environment());
-    QVERIFY2(server->waitForWindow(_screen) != XCB_WINDOW_NONE, LumivaneCopy::describe(saver));
-    QVERIFY(server->waitForChange(_screen));
+    QVERIFY2(server->waitForWindow(screen) != XCB_WINDOW_NONE, LumivaneCopy::describe(saver));
+    QVERIFY(server->waitForChange(screen));
     if (!key.isEmpty()) {
         // Shown is not yet focused: a key sent at once can get lost.
         QTest::qWait(1000);
@@ -312,8 +319,8 @@ void TestSaver::framesAreExact()
     // pixel, and they follow one another.
     int previous = -1;
     for (int i = 0; i < 3; ++i) {
-        QVERIFY(server->waitForChange(_screen));
-        const int time = ScreenCheck::frameTime(server->grab(_screen), kLatestFrame);
+        QVERIFY(server->waitForChange(screen));
+        const int time = ScreenCheck::frameTime(server->grab(screen), kLatestFrame);
         QVERIFY2(time > previous, qPrintable(QStringLiteral("frame time %1 after %2").arg(time).arg(previous)));
         previous = time;
     }
