@@ -253,14 +253,21 @@ void FrameBuffer::resize(const QSize &size)
     d->releasePixmap();
     if (size.isEmpty())
         return;
+    bool refused = false;
     if (d->bShm && !d->shareImage(&_image, size)) {
         // An address-space limit refuses this segment; it would refuse the
         // next ones just as well.
         d->bShm = false;
-        sayOnce(kNoSharedMemory);
+        refused = true;
     }
     if (!d->pShared)
         _image = QImage(size, QImage::Format_RGB32);
+    // Whatever refused the segment most likely refuses the ordinary image
+    // too; the one line says which.
+    if (_image.isNull())
+        sayOnce("no memory for a frame of this size; the window stays empty");
+    else if (refused)
+        sayOnce(kNoSharedMemory);
 }
 
 bool FrameBuffer::put(Platform::WindowHandle window, const QRect &area)
