@@ -147,7 +147,11 @@ bool FrameBuffer::Private::shareImage(QImage *image, const QSize &size)
         return false;
     }
     pShared = static_cast<uchar *>(address);
-    *image = QImage(pShared, size.width(), size.height(), bytesPerLine, QImage::Format_RGB32);
+    // The last copy of the image unmaps the segment, so that a copy kept
+    // somewhere never points into memory that is gone.
+    *image = QImage(
+        pShared, size.width(), size.height(), bytesPerLine, QImage::Format_RGB32,
+        [](void *shared) { shmdt(shared); }, pShared);
     return true;
 }
 
@@ -157,7 +161,6 @@ void FrameBuffer::Private::releaseShared()
         return;
     xcb_shm_detach(c, iSegment);
     xcb_flush(c);
-    shmdt(pShared);
     pShared = nullptr;
 }
 
