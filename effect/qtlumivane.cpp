@@ -200,8 +200,10 @@ int QtLumivane::jobsForMode() const
 
 QPaintEngine *QtLumivane::paintEngine() const
 {
-    // Painting on screen, the frame buffer puts the pixels; Qt paints nothing.
-    return testAttribute(Qt::WA_PaintOnScreen) ? nullptr : QWidget::paintEngine();
+    // Painting on screen, the frame buffer puts the pixels; Qt paints
+    // nothing. Asked before the attribute is set, too: Windows takes the
+    // attribute only from a widget that has no engine.
+    return _pFrameBuffer->direct() && isWindow() ? nullptr : QWidget::paintEngine();
 }
 
 void QtLumivane::paintEvent(QPaintEvent *event)

@@ -58,7 +58,7 @@ protected:
 
     QPaintEngine *paintEngine() const override
     {
-        return testAttribute(Qt::WA_PaintOnScreen) ? nullptr : QWidget::paintEngine();
+        return _buffer.direct() ? nullptr : QWidget::paintEngine();
     }
 
     void paintEvent(QPaintEvent *event) override
