@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "qtlumivane.h"
 
+#include "platform/framebuffer.h"
 #include "platform/platform.h"
 #include "wavefield.h"
 
 #include <QElapsedTimer>
 #include <QImage>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QThread>
 #include <QThreadPool>
@@ -42,7 +44,13 @@ QtLumivane::QtLumivane(QWidget *parent)
     // paintEvent covers every pixel with the image, so the background fill
     // Qt would do first is wasted: a whole screen written once more per frame.
     setAttribute(Qt::WA_OpaquePaintEvent);
-    _pImage = new QImage(width(), height(), QImage::Format_RGB32);
+    _pFrameBuffer = std::make_unique<FrameBuffer>();
+    _pImage = _pFrameBuffer->image();
+    _pFrameBuffer->resize(size());
+    // A child widget shares its window's backing store with its siblings;
+    // only a window of its own is handed to the window system directly.
+    if (_pFrameBuffer->direct() && parent == nullptr)
+        setAttribute(Qt::WA_PaintOnScreen);
     _pWaveField = std::make_unique<WaveField>();
     _pThreadPool = new QThreadPool(this);
     _vRunnables.resize(_iIdealThreads);
@@ -60,7 +68,6 @@ QtLumivane::~QtLumivane()
     // Every frame waits for its bands, so no job runs now; this ends the
     // pool's threads before the jobs they last ran are deleted.
     _pThreadPool->waitForDone(-1);
-    delete _pImage;
     qDeleteAll(_vRunnables);
 }
 
@@ -191,8 +198,25 @@ int QtLumivane::jobsForMode() const
     return bandCount(_iThreadMode, _vRunnables.size());
 }
 
-void QtLumivane::paintEvent(QPaintEvent *)
+QPaintEngine *QtLumivane::paintEngine() const
 {
+    // Painting on screen, the frame buffer puts the pixels; Qt paints
+    // nothing. Asked before the attribute is set, too: Windows takes the
+    // attribute only from a widget that has no engine.
+    return _pFrameBuffer->direct() && isWindow() ? nullptr : QWidget::paintEngine();
+}
+
+void QtLumivane::paintEvent(QPaintEvent *event)
+{
+    if (testAttribute(Qt::WA_PaintOnScreen)) {
+        // The image has a pixel per device pixel only at a ratio of 1.
+        if (devicePixelRatioF() == 1.0 && _pFrameBuffer->put(Platform::WindowHandle(winId()), event->rect()))
+            return;
+        // Refused: this frame and all after it go through Qt's painting.
+        setAttribute(Qt::WA_PaintOnScreen, false);
+        update();
+        return;
+    }
     QPainter painter(this);
     painter.drawImage(QPoint(0, 0), *_pImage);
 }
@@ -234,7 +258,7 @@ void QtLumivane::resizeEvent(QResizeEvent *)
     _pWaveField->resize(w, h, _cColor1, _cColor2, _cColor3);
     // Every pixel is rendered below, so the old contents need no stretching.
     if (_pImage->size() != QSize(w, h))
-        *_pImage = QImage(w, h, QImage::Format_RGB32);
+        _pFrameBuffer->resize(QSize(w, h));
     const auto split = splitBands(_iThreadMode, _vRunnables.size(), h);
     for (int i = 0; i < split.size(); ++i) {
         _vRunnables[i]->_iStart = split[i].first;
@@ -249,6 +273,8 @@ void QtLumivane::resizeEvent(QResizeEvent *)
 
 void QtLumivane::prepareImageAccess()
 {
+    // The window system may still be reading the last frame put.
+    _pFrameBuffer->waitUntilRead();
     // bits() detaches here, once, on the GUI thread.
     _pBits = _pImage->isNull() ? nullptr : _pImage->bits();
     _iBytesPerLine = _pImage->bytesPerLine();

@@ -13,6 +13,7 @@
 
 #include <memory>
 
+class FrameBuffer;
 class QImage;
 class QThreadPool;
 class QTimer;
@@ -20,7 +21,9 @@ class WaveField;
 
 // The effect widget: renders the wave field into an off-screen image on
 // every tick of its timer, on the GUI thread or in row bands on its own
-// thread pool, and paints that image.
+// thread pool, and paints that image. A top-level one hands the image to
+// the window system itself where it can (painting on screen), so that no
+// backing store copies the frame once more.
 class QtLumivane : public QWidget
 {
     Q_OBJECT
@@ -109,6 +112,7 @@ signals:
     void drawEvent(QImage *_pImage);
 
 protected:
+    QPaintEngine *paintEngine() const override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     // Showing starts watching whether the window can be seen; hiding rests.
@@ -135,6 +139,8 @@ private:
     int _iFrames = 0;
     int _iThreadMode = 2;
     int _iFps = DefaultFps;
+    std::unique_ptr<FrameBuffer> _pFrameBuffer;
+    // The frame buffer's image.
     QImage *_pImage = nullptr;
     std::unique_ptr<WaveField> _pWaveField;
     QTimer *_pTimer = nullptr;

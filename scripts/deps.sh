@@ -15,7 +15,7 @@ export DEBIAN_FRONTEND=noninteractive
 apt_get() { apt-get -o DPkg::Lock::Timeout=900 "$@"; }
 
 packages="build-essential cmake ninja-build pkg-config
-  qtbase5-dev libqt5x11extras5-dev libxcb1-dev libxcb-dpms0-dev
+  qtbase5-dev libqt5x11extras5-dev libxcb1-dev libxcb-dpms0-dev libxcb-shm0-dev
   xvfb xdotool xserver-xephyr x11-utils fonts-dejavu-core"
 test_run=no
 if [ "${1:-}" = "--test" ]; then

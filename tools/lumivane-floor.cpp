@@ -4,17 +4,20 @@
 // Shows a full-screen window on every screen, as the saver does, and at the
 // saver's default frame rate does what the saver's frame does with its
 // image, minus the wave field: every scan line is written by the row
-// kernel's own spread from a row of distinct pixels that is ready, and the
-// frame is painted as the effect widget paints it. What this process costs
+// kernel's own spread from a row of distinct pixels that is ready, into the
+// same frame buffer, and the frame is handed to the window system as the
+// effect widget hands it. What this process costs
 // is the least any saver frame can cost on this machine, however fast the
 // distinct pixels are computed. tools/saver-compare.sh runs it as the
 // contender "floor".
 #include "effect/qtlumivane.h"
 #include "effect/rowkernelchoice.h"
 #include "effect/wavefield.h"
+#include "platform/framebuffer.h"
 
 #include <QApplication>
 #include <QImage>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QTimer>
@@ -34,6 +37,8 @@ public:
     FloorWindow()
     {
         setAttribute(Qt::WA_OpaquePaintEvent);
+        if (_buffer.direct())
+            setAttribute(Qt::WA_PaintOnScreen);
         setCursor(QCursor(Qt::BlankCursor));
         auto *timer = new QTimer(this);
         QObject::connect(timer, &QTimer::timeout, this, [this] { frame(); });
@@ -45,35 +50,52 @@ protected:
     void resizeEvent(QResizeEvent *) override
     {
         const int w = width();
-        _image = QImage(size(), QImage::Format_RGB32);
+        _buffer.resize(size());
         // The wave field's own map of columns to distinct pixels.
         _field.resize(w, height(), Qt::black, Qt::blue, Qt::white);
         _distinct.assign(std::size_t(std::min(w, int(WaveField::CoordinateRange)) + RowKernels::Padding), 0u);
     }
 
-    void paintEvent(QPaintEvent *) override
+    QPaintEngine *paintEngine() const override
     {
+        return _buffer.direct() ? nullptr : QWidget::paintEngine();
+    }
+
+    void paintEvent(QPaintEvent *event) override
+    {
+        if (testAttribute(Qt::WA_PaintOnScreen)) {
+            if (devicePixelRatioF() == 1.0 && _buffer.put(Platform::WindowHandle(winId()), event->rect()))
+                return;
+            setAttribute(Qt::WA_PaintOnScreen, false);
+            update();
+            return;
+        }
         QPainter painter(this);
-        painter.drawImage(QPoint(0, 0), _image);
+        painter.drawImage(QPoint(0, 0), *_buffer.image());
     }
 
 private:
     void frame()
     {
-        if (_image.isNull())
+        _buffer.waitUntilRead();
+        QImage &image = *_buffer.image();
+        if (image.isNull())
             return;
         ++_iFrame;
         for (std::size_t i = 0; i < _distinct.size(); ++i)
             _distinct[i] = 0xFF000000u | ((std::uint32_t(i) + _iFrame) & 0xFFFFu);
         const RowKernelChoice::Id kernel = RowKernelChoice::selected();
         const RowKernels::SpreadFunction spread = RowKernelChoice::spread(kernel);
-        for (int y = 0; y < _image.height(); ++y)
-            spread(_distinct.data(), _field.columnToDistinct(), reinterpret_cast<std::uint32_t *>(_image.scanLine(y)), _image.width());
+        uchar *bits = image.bits();
+        for (int y = 0; y < image.height(); ++y) {
+            spread(_distinct.data(), _field.columnToDistinct(),
+                   reinterpret_cast<std::uint32_t *>(bits + std::ptrdiff_t(y) * image.bytesPerLine()), image.width());
+        }
         RowKernelChoice::finish(kernel)();
         update();
     }
 
-    QImage _image;
+    FrameBuffer _buffer;
     WaveField _field;
     std::vector<std::uint32_t> _distinct;
     std::uint32_t _iFrame = 0;

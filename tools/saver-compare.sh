@@ -18,7 +18,8 @@
 # saver's frames without computing a pixel, the least a frame can cost).
 # Default: mode2 mode0 interference. A saver contender may name
 # another build to run instead, as mode2@path/to/Lumivane.scr, so that two
-# builds take turns in one run.
+# builds take turns in one run; floor@path/to/Lumivane.scr runs the
+# lumivane-floor of that build.
 set -euo pipefail
 
 exe=$(readlink -f "$1")
@@ -91,9 +92,10 @@ start_contender() {
             exit 1
         fi
         ;;
-    floor)
+    floor|floor@*)
         local floor
         floor="$(dirname "$exe")/lumivane-floor"
+        [ "$1" = floor ] || floor="$(dirname "$(readlink -f "${1#*@}")")/lumivane-floor"
         [ -x "$floor" ] || { echo "$floor is missing: build the target lumivane-floor" >&2; exit 1; }
         "$floor" >/dev/null 2>&1 &
         saver_pid=$!

@@ -48,6 +48,23 @@ int outside(const QImage &image, const QSet<QRgb> &colours)
     return n;
 }
 
+int frameTime(const QImage &shot, int latest, const QColor &c1, const QColor &c2, const QColor &c3)
+{
+    const QImage wanted = shot.convertToFormat(QImage::Format_RGB32);
+    if (wanted.isNull())
+        return -1;
+    const Reference::Field field;
+    const int w = wanted.width();
+    const QImage firstRow = wanted.copy(0, 0, w, 1);
+    for (int time = 0; time <= latest; ++time) {
+        // A frame's first row depends only on its width: a cheap sieve.
+        if (field.frame(w, 1, time, c1, c2, c3) == firstRow
+            && field.frame(w, wanted.height(), time, c1, c2, c3) == wanted)
+            return time;
+    }
+    return -1;
+}
+
 int inside(const QImage &image, const QSet<QRgb> &colours)
 {
     return image.width() * image.height() - outside(image, colours);

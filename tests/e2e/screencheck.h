@@ -28,4 +28,9 @@ int outside(const QImage &image, const QSet<QRgb> &colours);
 // Pixels whose colour is in the set.
 int inside(const QImage &image, const QSet<QRgb> &colours);
 
+// The frame time, from 0 up to latest, whose frame of the shot's size in
+// these colours is exactly the shot; -1 when none is.
+int frameTime(const QImage &shot, int latest, const QColor &c1 = Qt::black, const QColor &c2 = Qt::blue,
+              const QColor &c3 = Qt::white);
+
 } // namespace ScreenCheck

@@ -54,6 +54,7 @@ private slots:
     void pickedColorIsSaved();
     void fitsSmallScreens_data();
     void fitsSmallScreens();
+    void livePreviewIsExact();
 
 private:
     // Starts the copy with these settings (none if empty) and waits for its
@@ -75,6 +76,9 @@ private:
     // the largest rectangle of exactly that colour in the image, at least
     // 20 by 8 pixels (the preview's bands of one colour are far thinner).
     static QRect face(const QImage &image, QRgb colour);
+    // The live preview's top row in a shot of the dialog at the default
+    // colours: the widest run of the palette's pixels, the topmost of them.
+    static QRect livePreview(const QImage &image);
     // Takes the frame-rate slider to its maximum with the keyboard.
     void slideToMaximum(xcb_window_t dialog);
 
@@ -418,6 +422,53 @@ void TestDialogEndToEnd::fitsSmallScreens()
     QVERIFY(click(run.ok));
     QVERIFY2(run.ended(), run.describe());
     QCOMPARE(run.copy.settingsText(), QByteArray("[General]\nColor1=#000000\nColor2=#0000ff\nColor3=#ffffff\nFps=25\n"));
+}
+
+QRect TestDialogEndToEnd::livePreview(const QImage &image)
+{
+    // The default palette runs from black through blue, (0, 0, b), to
+    // white, (r, r, 255); the dialog's greys are neither.
+    const auto ofPalette = [](QRgb pixel) {
+        return (qRed(pixel) == 0 && qGreen(pixel) == 0) || (qRed(pixel) == qGreen(pixel) && qBlue(pixel) == 255);
+    };
+    QRect widest;
+    for (int y = 0; y < image.height(); ++y) {
+        int start = -1;
+        for (int x = 0; x <= image.width(); ++x) {
+            const bool inside = x < image.width() && ofPalette(image.pixel(x, y));
+            if (inside && start < 0)
+                start = x;
+            if (!inside && start >= 0) {
+                if (x - start > widest.width())
+                    widest = QRect(start, y, x - start, 1);
+                start = -1;
+            }
+        }
+    }
+    return widest;
+}
+
+void TestDialogEndToEnd::livePreviewIsExact()
+{
+    DialogRun run;
+    QVERIFY2(openDialog(run, { QStringLiteral("/c") }), "no dialog; " + run.describe());
+    const QRect dialog = _server.geometry(run.window);
+    // The credits lie lower in the preview: its top rows are the frame's
+    // alone, and each shot of them is a frame of the reference.
+    const int rows = 4;
+    int previous = -1;
+    for (int i = 0; i < 3; ++i) {
+        QVERIFY(_server.waitForChange(dialog));
+        const QImage shot = _server.grab(dialog);
+        const QRect preview = livePreview(shot);
+        QVERIFY2(preview.width() >= 100, qPrintable(QStringLiteral("widest run %1").arg(preview.width())));
+        const int time = ScreenCheck::frameTime(shot.copy(preview.x(), preview.y(), preview.width(), rows), 5000);
+        QVERIFY2(time > previous, qPrintable(QStringLiteral("frame time %1 after %2").arg(time).arg(previous)));
+        previous = time;
+    }
+    QVERIFY(_server.xdotool({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(run.window) }));
+    QVERIFY(key("Escape"));
+    QVERIFY2(run.ended(), run.describe());
 }
 
 QTEST_GUILESS_MAIN(TestDialogEndToEnd)

@@ -4,6 +4,7 @@
 // does not follow, the end of the preview with its host, and handles that
 // name no window.
 #include "lumivanecopy.h"
+#include "screencheck.h"
 #include "xserver.h"
 
 #include <QtTest>
@@ -14,6 +15,8 @@ namespace {
 
 const int kEndTimeout = 10000;
 const QRect kHostGeometry(20, 30, 152, 112);
+// No run of a test reaches this frame time at 25 frames a second.
+const int kLatestFrame = 5000;
 
 } // namespace
 
@@ -96,6 +99,8 @@ void TestPreview::previewLivesInHost()
     // The first change may be the first frame over the host's grey.
     QVERIFY(_server.waitForChange(kHostGeometry));
     QVERIFY(_server.waitForChange(kHostGeometry));
+    // What the host shows is a frame of the reference, pixel for pixel.
+    QVERIFY(ScreenCheck::frameTime(_server.grab(kHostGeometry), kLatestFrame) >= 0);
 
     host.write("resize 300 200\n");
     QTRY_VERIFY_WITH_TIMEOUT(host.canReadLine(), XServer::Timeout);

@@ -8,6 +8,8 @@
 
 #include <QtTest>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 namespace {
@@ -15,6 +17,8 @@ namespace {
 const QRgb kWhite = 0xffffffu;
 // Within this time the saver ends after an input that ends it.
 const int kEndTimeout = 10000;
+// No run of a test reaches this frame time at 25 frames a second.
+const int kLatestFrame = 5000;
 
 } // namespace
 
@@ -32,6 +36,8 @@ private slots:
     void commandKeysAndOverlay();
     void settingsFileColours_data();
     void settingsFileColours();
+    void framesAreExact_data();
+    void framesAreExact();
 
 private:
     // Starts saver mode and waits until its window, frameless and full
@@ -286,6 +292,68 @@ void TestSaver::anotherProgramTakingFocusEndsSaver()
     QCOMPARE(saver->exitCode(), 0);
     xcb_destroy_window(_server.connection(), other);
     _server.roundTrip();
+}
+
+void TestSaver::framesAreExact_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QStringList>("serverArguments");
+    QTest::addColumn<QSize>("size");
+
+    const QStringList noSharedMemory { QStringLiteral("-extension"), QStringLiteral("MIT-SHM") };
+    const QSize small = _screen.size();
+    QTest::newRow("mode 2") << QString() << QStringList() << small;
+    QTest::newRow("mode 1") << QStringLiteral("1") << QStringList() << small;
+    QTest::newRow("mode 0") << QStringLiteral("0") << QStringList() << small;
+    // The X server cannot read the frames from shared memory: they go
+    // through its socket, and the saver says so once.
+    QTest::newRow("mode 2, no shared memory") << QString() << noSharedMemory << small;
+    QTest::newRow("mode 0, no shared memory") << QStringLiteral("0") << noSharedMemory << small;
+    // A frame larger than the longest request (16 MB) takes several.
+    QTest::newRow("mode 2, no shared memory, 3840x2160") << QString() << noSharedMemory << QSize(3840, 2160);
+}
+
+void TestSaver::framesAreExact()
+{
+    QFETCH(QString, key);
+    QFETCH(QStringList, serverArguments);
+    QFETCH(QSize, size);
+
+    const bool sharedMemory = !serverArguments.contains(QStringLiteral("MIT-SHM"));
+    const QRect screen(QPoint(0, 0), size);
+    XServer ownServer;
+    XServer *server = &_server;
+    if (!serverArguments.isEmpty() || screen != _screen) {
+        QVERIFY2(ownServer.start(size, serverArguments), qPrintable(ownServer.errorText()));
+        server = &ownServer;
+    }
+    LumivaneCopy copy;
+    QVERIFY(copy.isValid());
+    QProcess *saver = copy.start({ QStringLiteral("/s") }, server->environment());
+    const xcb_window_t window = server->waitForWindow(screen);
+    QVERIFY2(window != XCB_WINDOW_NONE, LumivaneCopy::describe(saver));
+    QVERIFY(server->waitForChange(screen));
+    if (!key.isEmpty()) {
+        // Shown is not yet focused: a key sent before can get lost.
+        QTRY_COMPARE_WITH_TIMEOUT(server->inputFocus(), window, XServer::Timeout);
+        QVERIFY(server->xdotool({ QStringLiteral("key"), key }));
+    }
+    // Every frame on the screen is one the reference renders, pixel for
+    // pixel, and they follow one another.
+    int previous = -1;
+    for (int i = 0; i < 3; ++i) {
+        QVERIFY(server->waitForChange(screen));
+        const int time = ScreenCheck::frameTime(server->grab(screen), kLatestFrame);
+        QVERIFY2(time > previous, qPrintable(QStringLiteral("frame time %1 after %2").arg(time).arg(previous)));
+        previous = time;
+    }
+    QVERIFY(server->xdotool({ QStringLiteral("key"), QStringLiteral("x") }));
+    QVERIFY(LumivaneCopy::waitForExit(saver, kEndTimeout));
+    QCOMPARE(saver->exitCode(), 0);
+    const QList<QByteArray> said = saver->readAllStandardError().split('\n');
+    const auto aboutSharedMemory = std::count_if(said.cbegin(), said.cend(),
+                                                 [](const QByteArray &line) { return line.contains("shared"); });
+    QCOMPARE(int(aboutSharedMemory), sharedMemory ? 0 : 1);
 }
 
 QTEST_GUILESS_MAIN(TestSaver)

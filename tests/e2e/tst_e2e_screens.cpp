@@ -13,6 +13,9 @@ namespace {
 const QRgb kWhite = 0xffffffu;
 const int kEndTimeout = 10000;
 
+// No run of a test reaches this frame time at 25 frames a second.
+const int kLatestFrame = 5000;
+
 } // namespace
 
 class TestScreens : public QObject
@@ -62,6 +65,8 @@ void TestScreens::saverOnEveryScreen()
         QVERIFY(_server.hasNetWmState(window, "_NET_WM_STATE_FULLSCREEN"));
         QVERIFY(_server.hasNoDecorations(window));
         QVERIFY(_server.waitForChange(screen));
+        // Each screen shows a frame of the reference at its own size.
+        QVERIFY(ScreenCheck::frameTime(_server.grab(screen), kLatestFrame) >= 0);
     }
 
     // The filter of the last screen's window sees every key first and keeps

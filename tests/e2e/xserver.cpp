@@ -60,10 +60,10 @@ void XServer::stop(QProcess &server)
     }
 }
 
-bool XServer::start(const QSize &size)
+bool XServer::start(const QSize &size, const QStringList &extra)
 {
     // -terminate: the server ends when its last client, this test, goes.
-    const QStringList arguments = {
+    const QStringList arguments = extra + QStringList {
         QStringLiteral("-screen"), QStringLiteral("0"), sizeText(size) + QStringLiteral("x24"),
         QStringLiteral("-dpi"), QStringLiteral("96"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
         QStringLiteral("-terminate"),

@@ -29,8 +29,9 @@ public:
     XServer(const XServer &) = delete;
     XServer &operator=(const XServer &) = delete;
 
-    // An Xvfb with one screen of the given size.
-    bool start(const QSize &size);
+    // An Xvfb with one screen of the given size; extra arguments such as
+    // "-extension MIT-SHM" leave out what a server may lack.
+    bool start(const QSize &size, const QStringList &extra = {});
     // An Xvfb of the outer size with an Xephyr in it whose screens stand
     // side by side, seen through Xinerama.
     bool startNested(const QSize &outer, const QVector<QSize> &screens);
