@@ -19,8 +19,9 @@ public:
     // Exit status of saver mode when there is no screen to show it on.
     static constexpr int NoScreenStatus = 1;
 
-    // Saver mode: one full-screen window per screen, then the event loop;
-    // its result, or NoScreenStatus with a line on stderr and no window.
+    // Saver mode: one full-screen window per screen for as long as the saver
+    // runs (SaverSession), then the event loop; its result, or
+    // NoScreenStatus with a line on stderr and no window.
     static int run(const QList<QScreen *> &screens);
 
     explicit Lumivane1F(QWidget *parent = nullptr);
