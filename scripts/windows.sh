@@ -13,7 +13,8 @@
 #                             tests, all run under wine64
 #
 # Both run on a private Xvfb. The Qt archives are looked for in
-# $LUMIVANE_QT_MINGW, then in the shared folder beside the project; without
+# $LUMIVANE_QT_MINGW, then in the shared folder beside the project (or beside
+# the checkout a local clone came from); without
 # them this fails, unless LUMIVANE_SKIP_WINDOWS=1 asks to skip the builds.
 # Usage: scripts/windows.sh [--no-wine]
 set -eu
@@ -26,7 +27,12 @@ step() { printf '\n==== %s\n' "$*"; }
 fail() { echo "windows.sh: $*" >&2; exit 1; }
 
 qt_dir=""
-for candidate in "${LUMIVANE_QT_MINGW:-}" "$root/../shared/qt5-mingw"; do
+# A clone made from a checkout on the same machine finds the shared folder
+# beside the checkout it came from.
+origin=$(git -C "$root" config --get remote.origin.url 2>/dev/null || true)
+origin_shared=""
+[ -n "$origin" ] && [ -d "$origin" ] && origin_shared="$origin/../shared/qt5-mingw"
+for candidate in "${LUMIVANE_QT_MINGW:-}" "$root/../shared/qt5-mingw" "$origin_shared"; do
   if [ -n "$candidate" ] && [ -f "$candidate/qt5.15.8-static-i686-w64-mingw32.tar.xz" ]; then
     qt_dir=$(cd "$candidate" && pwd)
     break
