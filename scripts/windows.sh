@@ -14,8 +14,8 @@
 #
 # Both run on a private Xvfb. The Qt archives are looked for in
 # $LUMIVANE_QT_MINGW, then in the shared folder beside the project (or beside
-# the checkout a local clone came from); without
-# them this fails, unless LUMIVANE_SKIP_WINDOWS=1 asks to skip the builds.
+# the checkout a local clone came from); without them this fails, unless
+# LUMIVANE_SKIP_WINDOWS=1 asks to skip the builds.
 # Usage: scripts/windows.sh [--no-wine]
 set -eu
 cd "$(dirname "$0")/.."
