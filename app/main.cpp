@@ -99,26 +99,46 @@ QByteArray platformName(int argc, char *argv[])
 }
 #endif
 
+#ifndef Q_OS_WIN
+// The display named by "-display name" on the command line, or null.
+const char *displayArgument(int argc, char *argv[])
+{
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (qstrcmp(argv[i], "-display") == 0 || qstrcmp(argv[i], "--display") == 0)
+            return argv[i + 1];
+    }
+    return nullptr;
+}
+#endif
+
 // Without a display the toolkit aborts with a hint about reinstalling; a
-// plain line says what is wrong. Returns the variable that would name the
-// display, or null when the platform has one or needs none (offscreen, and
+// plain line says what is wrong. Returns why no display can be opened, or
+// an empty text when the platform has one or needs none (offscreen, and
 // Windows always).
-const char *missingDisplay(int argc, char *argv[])
+QByteArray missingDisplay(int argc, char *argv[])
 {
 #ifdef Q_OS_WIN
     Q_UNUSED(argc)
     Q_UNUSED(argv)
-    return nullptr;
+    return {};
 #else
-    const char *missing = nullptr;
+    QByteArray missing;
     for (const QByteArray &platform : platformName(argc, argv).split(';')) {
-        const char *variable = platform.startsWith("xcb") ? "DISPLAY"
-            : platform.startsWith("wayland")              ? "WAYLAND_DISPLAY"
-                                                          : nullptr;
-        if (!variable || !qEnvironmentVariableIsEmpty(variable))
-            return nullptr;
-        if (!missing)
-            missing = variable;
+        QByteArray why;
+        if (platform.startsWith("xcb")) {
+            const char *named = displayArgument(argc, argv);
+            if (!named && qEnvironmentVariableIsEmpty("DISPLAY"))
+                why = "DISPLAY is not set";
+            else if (!Platform::displayAnswers(named))
+                why = "the X display " + (named ? QByteArray(named) : qgetenv("DISPLAY")) + " does not answer";
+        } else if (platform.startsWith("wayland")) {
+            if (qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+                why = "WAYLAND_DISPLAY is not set";
+        }
+        if (why.isEmpty())
+            return {};
+        if (missing.isEmpty())
+            missing = why;
     }
     return missing;
 #endif
@@ -128,8 +148,9 @@ const char *missingDisplay(int argc, char *argv[])
 
 int main(int argc, char *argv[])
 {
-    if (const char *variable = missingDisplay(argc, argv)) {
-        std::fprintf(stderr, "Lumivane: no display to open a window on (%s is not set)\n", variable);
+    const QByteArray noDisplay = missingDisplay(argc, argv);
+    if (!noDisplay.isEmpty()) {
+        std::fprintf(stderr, "Lumivane: no display to open a window on (%s)\n", noDisplay.constData());
         return 1;
     }
     QApplication app(argc, argv);

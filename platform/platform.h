@@ -22,6 +22,11 @@ void setScreenSaverRunning(bool running);
 // Whether this process has a saver window.
 bool screenSaverRunning();
 
+// Whether the display that the toolkit would open accepts a connection,
+// asked before the toolkit starts: on X11 the X server named (null: by
+// DISPLAY). Windows always has its display.
+bool displayAnswers(const char *name);
+
 // The processor as the overlay names it: architecture and identifier.
 std::string processorArchitecture();
 std::string processorIdentifier();

@@ -227,6 +227,11 @@ bool screenSaverRunning()
     return s_iSaverWindows > 0;
 }
 
+bool displayAnswers(const char *)
+{
+    return true;
+}
+
 bool anotherProgramActive()
 {
     const HWND foreground = GetForegroundWindow();

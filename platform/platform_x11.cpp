@@ -52,6 +52,14 @@ bool screenSaverRunning()
     return s_iSaverWindows > 0;
 }
 
+bool displayAnswers(const char *name)
+{
+    xcb_connection_t *c = xcb_connect(name, nullptr);
+    const bool answers = !xcb_connection_has_error(c);
+    xcb_disconnect(c);
+    return answers;
+}
+
 bool anotherProgramActive()
 {
     xcb_connection_t *c = connection();

@@ -246,18 +246,24 @@ void TestCommandLine::noDisplay_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QByteArray>("platform");
     QTest::addColumn<QByteArray>("wayland");
+    QTest::addColumn<QByteArray>("display");
     const QStringList saver { QStringLiteral("/s") };
-    QTest::newRow("settings") << QStringList() << QByteArray() << QByteArray();
-    QTest::newRow("saver") << saver << QByteArray() << QByteArray();
-    QTest::newRow("preview") << QStringList { QStringLiteral("/p"), QStringLiteral("123") } << QByteArray() << QByteArray();
-    QTest::newRow("settings, owned") << QStringList { QStringLiteral("/c:77") } << QByteArray() << QByteArray();
-    QTest::newRow("saver, xcb named") << saver << QByteArray("xcb") << QByteArray();
-    QTest::newRow("saver, X11 wanted, a Wayland display") << saver << QByteArray() << QByteArray("wayland-0");
-    QTest::newRow("saver, Wayland wanted") << saver << QByteArray("wayland") << QByteArray();
-    QTest::newRow("saver, list of display platforms") << saver << QByteArray("wayland;xcb") << QByteArray();
+    const QByteArray none;
+    QTest::newRow("settings") << QStringList() << none << none << none;
+    QTest::newRow("saver") << saver << none << none << none;
+    QTest::newRow("preview") << QStringList { QStringLiteral("/p"), QStringLiteral("123") } << none << none << none;
+    QTest::newRow("settings, owned") << QStringList { QStringLiteral("/c:77") } << none << none << none;
+    QTest::newRow("saver, xcb named") << saver << QByteArray("xcb") << none << none;
+    QTest::newRow("saver, X11 wanted, a Wayland display") << saver << none << QByteArray("wayland-0") << none;
+    QTest::newRow("saver, Wayland wanted") << saver << QByteArray("wayland") << none << none;
+    QTest::newRow("saver, list of display platforms") << saver << QByteArray("wayland;xcb") << none << none;
     QTest::newRow("saver, -platform xcb over offscreen")
-        << QStringList { QStringLiteral("/s"), QStringLiteral("-platform"), QStringLiteral("xcb") } << QByteArray("offscreen")
-        << QByteArray();
+        << QStringList { QStringLiteral("/s"), QStringLiteral("-platform"), QStringLiteral("xcb") }
+        << QByteArray("offscreen") << none << none;
+    // Displays named that no X server answers.
+    QTest::newRow("saver, DISPLAY of no server") << saver << none << none << QByteArray(":9997");
+    QTest::newRow("settings, -display of no server")
+        << QStringList { QStringLiteral("-display"), QStringLiteral(":9997") } << none << none << none;
 }
 
 // With no display for the toolkit's platform every mode says so in one
@@ -267,6 +273,7 @@ void TestCommandLine::noDisplay()
     QFETCH(QStringList, arguments);
     QFETCH(QByteArray, platform);
     QFETCH(QByteArray, wayland);
+    QFETCH(QByteArray, display);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("DISPLAY"));
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
@@ -275,6 +282,8 @@ void TestCommandLine::noDisplay()
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QString::fromLatin1(platform));
     if (!wayland.isEmpty())
         environment.insert(QStringLiteral("WAYLAND_DISPLAY"), QString::fromLatin1(wayland));
+    if (!display.isEmpty())
+        environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(display));
     QProcess program;
     program.setProcessEnvironment(environment);
     program.start(_sProgram, arguments);
