@@ -159,8 +159,14 @@ saver)
   geometry=$(xdotool getwindowgeometry "$id" | sed -n 's/^ *Geometry: //p')
   screen=$(xdotool getdisplaygeometry | tr ' ' x)
   [ "$geometry" = "$screen" ] || fail "the saver window is $geometry on a $screen screen"
-  screenshot "$work/first.xwd"
-  set -- $(palette_counts "$work/first.xwd")
+  # The window shows before its first frame, which takes long under
+  # emulation: the screen is looked at until it shows the wave field.
+  for _ in $(seq 60); do
+    screenshot "$work/first.xwd"
+    set -- $(palette_counts "$work/first.xwd")
+    [ "$2" -gt 100 ] && [ "$3" -gt 100 ] && [ "$4" -gt 100 ] && break
+    sleep 0.5
+  done
   [ "$1" = 0 ] || fail "$1 pixels of the screen are not colours of the palette"
   [ "$2" -gt 100 ] && [ "$3" -gt 100 ] && [ "$4" -gt 100 ] \
     || fail "the screen is not the wave field: $2 black-to-blue, $3 blue-to-white pixels, $4 colours"
