@@ -42,7 +42,8 @@ private slots:
 private:
     // Starts saver mode and waits until its window, frameless and full
     // screen, covers the screen and animates.
-    void startSaver(LumivaneCopy &copy, const QStringList &arguments, QProcess **saver);
+    void startSaver(LumivaneCopy &copy, const QStringList &arguments, QProcess **saver,
+                    xcb_window_t *shown = nullptr);
     // The overlay's upper text block and its legend at the bottom.
     QRect overlayBlock() const { return QRect(10, 0, 390, 190); }
     QRect overlayLegend() const { return QRect(10, _screen.height() - 115, 390, 115); }
@@ -57,10 +58,12 @@ void TestSaver::initTestCase()
     QVERIFY2(_server.start(_screen.size()), qPrintable(_server.errorText()));
 }
 
-void TestSaver::startSaver(LumivaneCopy &copy, const QStringList &arguments, QProcess **saver)
+void TestSaver::startSaver(LumivaneCopy &copy, const QStringList &arguments, QProcess **saver, xcb_window_t *shown)
 {
     *saver = copy.start(arguments, _server.environment());
     const xcb_window_t window = _server.waitForWindow(_screen);
+    if (shown)
+        *shown = window;
     QVERIFY2(window != XCB_WINDOW_NONE, "no window at the screen's geometry; saver " + LumivaneCopy::describe(*saver));
     QVERIFY(_server.hasNetWmState(window, "_NET_WM_STATE_FULLSCREEN"));
     QVERIFY(_server.hasNoDecorations(window));
@@ -263,11 +266,10 @@ void TestSaver::destroyedWindowEndsSaver()
     LumivaneCopy copy;
     QVERIFY(copy.isValid());
     QProcess *saver = nullptr;
-    startSaver(copy, { QStringLiteral("/s") }, &saver);
+    xcb_window_t window = XCB_WINDOW_NONE;
+    startSaver(copy, { QStringLiteral("/s") }, &saver, &window);
     if (QTest::currentTestFailed())
         return;
-    const xcb_window_t window = _server.waitForWindow(_screen);
-    QVERIFY(window != XCB_WINDOW_NONE);
     QVERIFY(_server.xdotool({ QStringLiteral("windowclose"), QString::number(window) }));
     QVERIFY2(LumivaneCopy::waitForExit(saver, kEndTimeout), LumivaneCopy::describe(saver));
     QCOMPARE(saver->exitCode(), 0);
@@ -280,10 +282,10 @@ void TestSaver::anotherProgramTakingFocusEndsSaver()
     LumivaneCopy copy;
     QVERIFY(copy.isValid());
     QProcess *saver = nullptr;
-    startSaver(copy, { QStringLiteral("/s") }, &saver);
+    xcb_window_t window = XCB_WINDOW_NONE;
+    startSaver(copy, { QStringLiteral("/s") }, &saver, &window);
     if (QTest::currentTestFailed())
         return;
-    const xcb_window_t window = _server.waitForWindow(_screen);
     QTRY_COMPARE_WITH_TIMEOUT(_server.inputFocus(), window, XServer::Timeout);
 
     const xcb_window_t other = _server.createWindow(QRect(100, 100, 200, 150));

@@ -12,6 +12,8 @@ namespace {
 
 const QRgb kWhite = 0xffffffu;
 const int kEndTimeout = 10000;
+// How long the saver lets the activation move between its own windows.
+const int kActivationGrace = 300; // ms
 
 // No run of a test reaches this frame time at 25 frames a second.
 const int kLatestFrame = 5000;
@@ -32,6 +34,9 @@ private slots:
     void dialogFitsTheScreenItMovesTo();
 
 private:
+    // Starts saver mode and waits for its window on each screen.
+    void startOnBothScreens(LumivaneCopy &copy, QProcess **saver, xcb_window_t *first, xcb_window_t *second);
+
     XServer _server;
     // Of different sizes, so that a window on the wrong screen shows.
     const QRect _first { 0, 0, 400, 300 };
@@ -86,16 +91,27 @@ void TestScreens::saverOnEveryScreen()
     QCOMPARE(_server.viewableTopLevels().size(), 0);
 }
 
+void TestScreens::startOnBothScreens(LumivaneCopy &copy, QProcess **saver, xcb_window_t *first,
+                                     xcb_window_t *second)
+{
+    QVERIFY(copy.isValid());
+    *saver = copy.start({ QStringLiteral("/s") }, _server.environment());
+    *first = _server.waitForWindow(_first);
+    *second = _server.waitForWindow(_second);
+    QVERIFY2(*first != XCB_WINDOW_NONE && *second != XCB_WINDOW_NONE, LumivaneCopy::describe(*saver));
+}
+
 // Another program destroys the saver's windows one by one: the saver runs
 // on while one is left and ends with the last.
 void TestScreens::saverEndsWithItsLastWindow()
 {
     LumivaneCopy copy;
-    QVERIFY(copy.isValid());
-    QProcess *saver = copy.start({ QStringLiteral("/s") }, _server.environment());
-    const xcb_window_t first = _server.waitForWindow(_first);
-    const xcb_window_t second = _server.waitForWindow(_second);
-    QVERIFY2(first != XCB_WINDOW_NONE && second != XCB_WINDOW_NONE, LumivaneCopy::describe(saver));
+    xcb_window_t first = XCB_WINDOW_NONE;
+    xcb_window_t second = XCB_WINDOW_NONE;
+    QProcess *saver = nullptr;
+    startOnBothScreens(copy, &saver, &first, &second);
+    if (QTest::currentTestFailed())
+        return;
 
     QVERIFY(_server.xdotool({ QStringLiteral("windowclose"), QString::number(second) }));
     // The close has taken effect once the window is gone from the screen.
@@ -114,18 +130,24 @@ void TestScreens::saverEndsWithItsLastWindow()
 void TestScreens::focusMovingBetweenSaverWindowsEndsNothing()
 {
     LumivaneCopy copy;
-    QVERIFY(copy.isValid());
-    QProcess *saver = copy.start({ QStringLiteral("/s") }, _server.environment());
-    const xcb_window_t first = _server.waitForWindow(_first);
-    const xcb_window_t second = _server.waitForWindow(_second);
-    QVERIFY2(first != XCB_WINDOW_NONE && second != XCB_WINDOW_NONE, LumivaneCopy::describe(saver));
+    xcb_window_t first = XCB_WINDOW_NONE;
+    xcb_window_t second = XCB_WINDOW_NONE;
+    QProcess *saver = nullptr;
+    startOnBothScreens(copy, &saver, &first, &second);
+    if (QTest::currentTestFailed())
+        return;
     QTRY_VERIFY_WITH_TIMEOUT(_server.inputFocus() == first || _server.inputFocus() == second, XServer::Timeout);
 
     for (const xcb_window_t window : { first, second, first }) {
         _server.setInputFocus(window);
-        // Longer than the saver's grace for a change of activation.
-        QVERIFY(_server.waitForChange(_first));
-        QVERIFY(_server.waitForChange(_second));
+        // Frames go on for longer than the saver's grace for a change of
+        // activation, on both screens.
+        QElapsedTimer watched;
+        watched.start();
+        while (watched.elapsed() < 3 * kActivationGrace) {
+            QVERIFY(_server.waitForChange(_first));
+            QVERIFY(_server.waitForChange(_second));
+        }
         QCOMPARE(saver->state(), QProcess::Running);
     }
 
