@@ -11,7 +11,13 @@
 // built for AVX2 and nothing shared with other files can carry it. No FMA
 // either (the build turns contraction off): every multiply and add rounds
 // on its own, as in the scalar path.
+// clang takes a target only as a function attribute, applied here to
+// every function up to the pop at the end of the file.
+#ifdef __clang__
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC target("avx2")
+#endif
 
 namespace {
 
@@ -117,5 +123,9 @@ void RowKernels::finishStreaming()
 {
     _mm_sfence();
 }
+
+#ifdef __clang__
+#pragma clang attribute pop
+#endif
 
 #endif // LUMIVANE_HAS_X86_VECTOR_KERNELS

@@ -11,7 +11,13 @@
 // After the includes, so only this file's code is built for AVX2. The build
 // turns contraction off; the one fused multiply-add below is written out
 // on purpose, to get a product's rounding error exactly.
+// clang takes a target only as a function attribute, applied here to
+// every function up to the pop at the end of the file.
+#ifdef __clang__
+#pragma clang attribute push(__attribute__((target("avx2,fma"))), apply_to = function)
+#else
 #pragma GCC target("avx2,fma")
+#endif
 // GCC does not see the vector stores that fill the passes' arrays.
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 
@@ -125,5 +131,9 @@ int RowKernels::renderAvx2Float(const RowSpan &row, std::uint32_t *out)
         out[x] = row.palette[index[x]];
     return recomputed;
 }
+
+#ifdef __clang__
+#pragma clang attribute pop
+#endif
 
 #endif // LUMIVANE_HAS_X86_VECTOR_KERNELS

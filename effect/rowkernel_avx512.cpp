@@ -16,7 +16,13 @@
 // built for AVX-512 and nothing shared with other files can carry it. No FMA
 // either (the build turns contraction off): every multiply and add rounds
 // on its own, as in the scalar path.
+// clang takes a target only as a function attribute, applied here to
+// every function up to the pop at the end of the file.
+#ifdef __clang__
+#pragma clang attribute push(__attribute__((target("avx512f,avx512vl"))), apply_to = function)
+#else
 #pragma GCC target("avx512f,avx512vl")
+#endif
 
 namespace {
 
@@ -120,5 +126,9 @@ void RowKernels::spreadAvx512(const std::uint32_t *distinct, const int *columnTo
         _mm512_mask_storeu_epi32(line + x, keep, sixteenPixels(distinct, columnToDistinct, x, keep));
     }
 }
+
+#ifdef __clang__
+#pragma clang attribute pop
+#endif
 
 #endif // LUMIVANE_HAS_X86_VECTOR_KERNELS

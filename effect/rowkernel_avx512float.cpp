@@ -25,7 +25,13 @@
 // After the includes, so only this file's code is built for AVX-512. The
 // build turns contraction off; the fused multiply-adds below are written
 // out on purpose: a product's fraction rounded once, and the split sine.
+// clang takes a target only as a function attribute, applied here to
+// every function up to the pop at the end of the file.
+#ifdef __clang__
+#pragma clang attribute push(__attribute__((target("avx512f,avx512vl"))), apply_to = function)
+#else
 #pragma GCC target("avx512f,avx512vl")
+#endif
 // GCC does not see the vector stores that fill the passes' arrays.
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 
@@ -168,5 +174,9 @@ int RowKernels::renderAvx512Float(const RowSpan &row, std::uint32_t *out)
         out[x] = row.palette[index[x]];
     return recomputed;
 }
+
+#ifdef __clang__
+#pragma clang attribute pop
+#endif
 
 #endif // LUMIVANE_HAS_X86_VECTOR_KERNELS

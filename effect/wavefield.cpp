@@ -210,12 +210,21 @@ RowKernels::TimeAngle RowKernels::splitTimeAngle(double time)
 
 namespace {
 
-// Kept out of the vectoriser's reach, which would emulate a gather here.
+// Kept out of the vectoriser's reach, which would emulate a gather here
+// (clang has no such function attribute; its loop pragma does the same).
+#ifdef __clang__
+#define LUMIVANE_NO_VECTORIZE
+#define LUMIVANE_NO_VECTORIZE_LOOP _Pragma("clang loop vectorize(disable)")
+#else
+#define LUMIVANE_NO_VECTORIZE __attribute__((optimize("no-tree-vectorize")))
+#define LUMIVANE_NO_VECTORIZE_LOOP
+#endif
 template <typename T>
-__attribute__((optimize("no-tree-vectorize")))
+LUMIVANE_NO_VECTORIZE
 void lookUpFour(const T *table, const int *index, T *values, int count)
 {
     // Four at a time, so that the loads of one group overlap the stores of the last.
+    LUMIVANE_NO_VECTORIZE_LOOP
     for (int i = 0; i < count; i += 4) {
         const T a = table[index[i]];
         const T b = table[index[i + 1]];

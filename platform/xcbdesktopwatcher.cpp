@@ -19,7 +19,6 @@ XcbDesktopWatcher *XcbDesktopWatcher::instance()
 
 XcbDesktopWatcher::XcbDesktopWatcher(xcb_connection_t *c, xcb_window_t root)
     : QObject(QCoreApplication::instance())
-    , _pConnection(c)
     , _iRoot(root)
 {
     // Event masks are per client: add the root's size changes to what Qt

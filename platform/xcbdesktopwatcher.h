@@ -30,7 +30,6 @@ public:
 private:
     XcbDesktopWatcher(xcb_connection_t *c, xcb_window_t root);
 
-    xcb_connection_t *_pConnection;
     xcb_window_t _iRoot;
     QHash<int, DesktopResized> _watches;
     int _iNextId = 1;
