@@ -15,15 +15,6 @@ SettingsFile::SettingsFile(const QByteArray &nativePath)
 {
 }
 
-SettingsFile SettingsFile::standardLocation()
-{
-#ifdef LUMIVANE_USER_SETTINGS
-    return perUser();
-#else
-    return besideExecutable();
-#endif
-}
-
 SettingsFile SettingsFile::besideExecutable(const char *name)
 {
 #ifdef Q_OS_LINUX

@@ -212,13 +212,15 @@ int writeAll(int fd, const QByteArray &contents)
 }
 
 // Every folder of path that is missing, made for this user alone; the
-// first failure's errno, or 0.
-int makeFolders(const QByteArray &path)
+// first failure's errno, with the folder it failed on, or 0.
+int makeFolders(const QByteArray &path, QByteArray *failed)
 {
     for (int slash = path.indexOf('/', 1);; slash = path.indexOf('/', slash + 1)) {
         const QByteArray folder = slash < 0 ? path : path.left(slash);
-        if (::mkdir(folder.constData(), 0700) != 0 && errno != EEXIST)
+        if (::mkdir(folder.constData(), 0700) != 0 && errno != EEXIST) {
+            *failed = folder;
             return errno;
+        }
         if (slash < 0)
             return 0;
     }
@@ -314,8 +316,11 @@ bool SettingsFile::replace(const QByteArray &contents, QString *errorText) const
     }
 
     if (_perUser && !exists) {
-        if (const int error = makeFolders(folder))
-            return fail(error);
+        QByteArray failed;
+        if (const int error = makeFolders(folder, &failed)) {
+            *errorText = writeFailure(QFile::decodeName(folderOf(failed)), systemReason(error), isDenial(error));
+            return false;
+        }
     }
     const FileSizeSignalIgnored ignored;
     removeAbandoned(folder, baseNameOf(target));
