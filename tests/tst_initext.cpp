@@ -60,8 +60,9 @@ void TestIniText::format()
     QCOMPARE(IniText::format(kEntries, IniText::LineEnd(lineEnd)), text);
     IniText::Values values;
     QVERIFY(IniText::parse(text, &values));
-    QCOMPARE(values.value(QStringLiteral("Color1")), QStringLiteral("#000000"));
-    QCOMPARE(values.value(QStringLiteral("Fps")), QStringLiteral("25"));
+    // Read back as this platform reads its files.
+    QCOMPARE(values.value(IniText::lookupKey(QStringLiteral("Color1"))), QStringLiteral("#000000"));
+    QCOMPARE(values.value(IniText::lookupKey(QStringLiteral("Fps"))), QStringLiteral("25"));
     QCOMPARE(values.size(), 2);
 }
 
@@ -77,9 +78,8 @@ void TestIniText::readsEitherLineEnd()
 {
     QFETCH(QByteArray, text);
     IniText::Values values;
-    QVERIFY(IniText::parse(text, &values));
-    QCOMPARE(values, (IniText::Values { { QStringLiteral("Color1"), QStringLiteral("red") },
-                                        { QStringLiteral("Fps"), QStringLiteral("30") } }));
+    QVERIFY(IniText::parse(text, &values, IniText::KeyCase::Sensitive));
+    QCOMPARE(values, kRedAt30);
 }
 
 // Notepad's "UTF-8 with BOM" and "Unicode" files read as the plain file
