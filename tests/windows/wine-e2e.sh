@@ -115,10 +115,13 @@ palette_counts() {
 folder=$work
 settings_file() { tr -d '\r' <"$folder/Lumivane.ini"; }
 
-# red_screen: waits up to 60 s for a screen whose every pixel is pure red;
-# fails with the number of pixels that are not.
+# red_screen: waits up to 3 minutes for a screen whose every pixel is pure red
+# (a first frame under emulation takes long, and so does reading each
+# screenshot); fails with the number of pixels that are not.
 red_screen() {
-  for _ in $(seq 120); do
+  give_up=$(( $(date +%s) + 180 ))
+  others=unknown
+  while [ "$(date +%s)" -lt "$give_up" ]; do
     screenshot "$work/red.xwd"
     [ "$(xwd_field "$work/red.xwd" 28)" = 0 ] && [ "$(xwd_field "$work/red.xwd" 44)" = 32 ] \
       || fail "the screenshot is not 32-bit pixels in LSB first order"
