@@ -183,22 +183,50 @@ QString valueText(const QByteArray &raw)
     return storedText(text);
 }
 
+// The bytes of text as the reader takes them: UTF-8 without a byte order
+// mark. Notepad saves with a mark, as UTF-8 or as UTF-16; the toolkit's
+// reader would take the UTF-8 mark for a line that is not in ini form and
+// read nothing of UTF-16. All keys are ASCII, so nothing the settings need
+// changes in the conversion. valid is cleared when UTF-16 does not decode.
+QByteArray withoutByteOrderMark(const QByteArray &text, bool *valid)
+{
+    if (text.startsWith("\xef\xbb\xbf"))
+        return text.mid(3);
+    const bool littleEndian = text.startsWith("\xff\xfe");
+    if (!littleEndian && !text.startsWith("\xfe\xff"))
+        return text;
+    // An odd last byte or a lone surrogate: no text, so nothing an editor saved.
+    if (text.size() % 2 != 0)
+        *valid = false;
+    QString decoded;
+    decoded.reserve(text.size() / 2);
+    for (int i = 2; i + 1 < text.size(); i += 2) {
+        const uchar first = uchar(text.at(i));
+        const uchar second = uchar(text.at(i + 1));
+        decoded += QChar(littleEndian ? ushort(first | second << 8) : ushort(first << 8 | second));
+    }
+    for (int i = 0; i < decoded.size(); ++i) {
+        if (decoded.at(i).isHighSurrogate() && i + 1 < decoded.size() && decoded.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (decoded.at(i).isSurrogate())
+            *valid = false;
+    }
+    return decoded.toUtf8();
+}
+
 } // namespace
 
-bool IniText::parse(const QByteArray &text, Values *values)
+QString IniText::lookupKey(const QString &key, KeyCase keyCase)
+{
+    return keyCase == KeyCase::Insensitive ? key.toLower() : key;
+}
+
+bool IniText::parse(const QByteArray &encoded, Values *values, KeyCase keyCase)
 {
     bool wellFormed = true;
+    const QByteArray text = withoutByteOrderMark(encoded, &wellFormed);
     QString group; // keys before any section belong to no group
     int pos = 0;
-    if (text.startsWith("\xef\xbb\xbf")) {
-        // The toolkit sees a section header right after a byte order mark,
-        // yet counts the mark itself as a line that is not in ini form.
-        int afterMark = 3;
-        if (nextLine(text, &afterMark).startsWith('[')) {
-            wellFormed = false;
-            pos = 3;
-        }
-    }
     while (pos < text.size()) {
         const QByteArray line = nextLine(text, &pos);
         if (line.isEmpty())
@@ -236,7 +264,7 @@ bool IniText::parse(const QByteArray &text, Values *values)
         // Compared as it stands: "/Fps" or "Other/Fps" is not the key Fps.
         const QString key = group + unescapedKey(line.left(keyEnd));
         if (values && !key.contains(QLatin1Char('/')))
-            values->insert(key, valueText(line.mid(equals + 1)));
+            values->insert(lookupKey(key, keyCase), valueText(line.mid(equals + 1)));
     }
     return wellFormed;
 }

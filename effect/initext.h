@@ -25,10 +25,25 @@ public:
     static constexpr LineEnd NativeLineEnd = LineEnd::Lf;
 #endif
 
-    // Exactly these entries, in order, under [General].
+    // Keys compare as the toolkit's and the system's do: regardless of
+    // letter case on Windows, exactly elsewhere. Read without regard to
+    // case, keys are given in lower case (see lookupKey).
+    enum class KeyCase { Sensitive, Insensitive };
+#ifdef Q_OS_WIN
+    static constexpr KeyCase NativeKeyCase = KeyCase::Insensitive;
+#else
+    static constexpr KeyCase NativeKeyCase = KeyCase::Sensitive;
+#endif
+
+    // Exactly these entries, in order, under [General]: UTF-8 without a
+    // byte order mark.
     static QByteArray format(const Entries &entries, LineEnd lineEnd = NativeLineEnd);
     // The [General] keys of ini text, read as the toolkit's ini reader
     // reads them; false when the text is not in ini form (a section header
-    // left open), with what could be read still given.
-    static bool parse(const QByteArray &text, Values *values);
+    // left open), with what could be read still given. Text as editors
+    // save it is read too: after a UTF-8 byte order mark, or UTF-16 of
+    // either byte order with its mark (false when that is no valid UTF-16).
+    static bool parse(const QByteArray &text, Values *values, KeyCase keyCase = NativeKeyCase);
+    // The name under which parse gives the key key.
+    static QString lookupKey(const QString &key, KeyCase keyCase = NativeKeyCase);
 };

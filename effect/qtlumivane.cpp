@@ -39,7 +39,7 @@ void QtLumivane::QtLumivaneRunnable::run()
 QtLumivane::QtLumivane(QWidget *parent)
     : QWidget(parent, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
     , _iIdealThreads(std::max(1, QThread::idealThreadCount()))
-    , _settingsFile(SettingsFile::besideExecutable())
+    , _settingsFile(SettingsFile::standardLocation())
 {
     // paintEvent covers every pixel with the image, so the background fill
     // Qt would do first is wasted: a whole screen written once more per frame.
@@ -109,10 +109,10 @@ void QtLumivane::loadSettings()
     // No file, or one that cannot be used: the construction defaults stay.
     if (!_settingsFile.read(&values))
         return;
-    _cColor1.setNamedColor(values.value(QStringLiteral("Color1")));
-    _cColor2.setNamedColor(values.value(QStringLiteral("Color2")));
-    _cColor3.setNamedColor(values.value(QStringLiteral("Color3")));
-    const int fps = values.value(QStringLiteral("Fps")).toInt();
+    _cColor1.setNamedColor(values.value(IniText::lookupKey(QStringLiteral("Color1"))));
+    _cColor2.setNamedColor(values.value(IniText::lookupKey(QStringLiteral("Color2"))));
+    _cColor3.setNamedColor(values.value(IniText::lookupKey(QStringLiteral("Color3"))));
+    const int fps = values.value(IniText::lookupKey(QStringLiteral("Fps"))).toInt();
     // Missing, not a number, zero or negative: no usable rate.
     _iFps = fps >= 1 ? fps : DefaultFps;
 }

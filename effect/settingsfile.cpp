@@ -4,8 +4,9 @@
 #include <QDir>
 #include <QFile>
 
-#ifdef Q_OS_LINUX
+#ifndef Q_OS_WIN
 #include <climits>
+#include <pwd.h>
 #include <unistd.h>
 #endif
 
@@ -28,13 +29,33 @@ SettingsFile SettingsFile::besideExecutable(const char *name)
             return SettingsFile(executable.left(slash + 1) + name);
     }
 #endif
-    return SettingsFile(QFile::encodeName(QCoreApplication::applicationDirPath()) + '/' + name);
+    // On Windows the folder comes from the wide system call: any name.
+    return SettingsFile(nativeName(QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(name)));
 }
 
-QString SettingsFile::path() const
+#ifndef Q_OS_WIN
+SettingsFile SettingsFile::perUser()
 {
-    return QFile::decodeName(_path);
+    // Bytes as the environment holds them; a relative folder would depend
+    // on where a mode happens to be started, so it is ignored.
+    QByteArray folder = qgetenv("XDG_CONFIG_HOME");
+    if (!folder.startsWith('/')) {
+        QByteArray home = qgetenv("HOME");
+        if (!home.startsWith('/')) {
+            const passwd *user = ::getpwuid(::geteuid());
+            home = user && user->pw_dir ? QByteArray(user->pw_dir) : QByteArray();
+        }
+        if (!home.startsWith('/'))
+            return besideExecutable();
+        folder = home + "/.config";
+    }
+    while (folder.size() > 1 && folder.endsWith('/'))
+        folder.chop(1);
+    SettingsFile file(folder + "/lumivane/Lumivane.ini");
+    file._perUser = true;
+    return file;
 }
+#endif
 
 bool SettingsFile::read(Values *values, QString *problem) const
 {
@@ -86,11 +107,12 @@ QString SettingsFile::kindText(Kind kind) const
     return QString();
 }
 
-QString SettingsFile::writeFailure(const QString &folder, const QString &reason, bool denied)
+QString SettingsFile::writeFailure(const QString &folder, const QString &reason, bool denied) const
 {
     const QString failure = tr("Writing in the folder %1 failed: %2.").arg(QDir::toNativeSeparators(folder), reason);
     if (!denied)
         return failure;
     return failure + QLatin1Char(' ')
-        + tr("The settings are kept beside the program, so this folder and the file in it must be writable.");
+        + (_perUser ? tr("Your settings are kept in this folder, so it and the file in it must be writable by you.")
+                    : tr("The settings are kept beside the program, so this folder and the file in it must be writable."));
 }

@@ -7,7 +7,8 @@
 #include <QCoreApplication>
 #include <QString>
 
-// The settings file beside the executable: a small ini file (see IniText).
+// The settings file: a small ini file (see IniText), beside the executable
+// or, in a build with per-user settings, in the user's configuration folder.
 // Reading and writing touch a regular file only (a link to one is
 // followed); anything else in its place, a file beyond MaximumSize or one
 // that is not in ini form is never read whole, never waited on and never
@@ -24,12 +25,23 @@ public:
     using Values = IniText::Values;
     using Entries = IniText::Entries;
 
+    // The file every mode reads and the dialog writes: perUser() in a build
+    // with LUMIVANE_USER_SETTINGS, else besideExecutable().
+    static SettingsFile standardLocation();
     // The file named name in the real folder of the running executable,
-    // whatever bytes that folder's name holds.
+    // whatever that folder's name holds.
     static SettingsFile besideExecutable(const char *name = "Lumivane.ini");
+#ifndef Q_OS_WIN
+    // $XDG_CONFIG_HOME/lumivane/Lumivane.ini, or under ~/.config when that
+    // is not set to an absolute path; the first save makes the folder.
+    static SettingsFile perUser();
+#endif
 
-    // nativePath as the system names it (bytes on POSIX systems).
+    // nativePath as the system names it: bytes on POSIX systems, UTF-8 on
+    // Windows (where every file call takes the wide name).
     explicit SettingsFile(const QByteArray &nativePath);
+    // A path as text, in the form the constructor takes.
+    static QByteArray nativeName(const QString &path);
 
     // For messages; a name that is not valid text shows replacement characters.
     QString path() const;
@@ -57,7 +69,10 @@ private:
 
     QString kindText(Kind kind) const;
     // folder is where the write failed; reason is the system's.
-    static QString writeFailure(const QString &folder, const QString &reason, bool denied);
+    QString writeFailure(const QString &folder, const QString &reason, bool denied) const;
 
     QByteArray _path;
+    // A per-user file: its folder is made when missing, and a failure
+    // gives no advice about the program's folder.
+    bool _perUser = false;
 };

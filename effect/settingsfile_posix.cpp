@@ -211,7 +211,32 @@ int writeAll(int fd, const QByteArray &contents)
     return ::fsync(fd) == 0 ? 0 : errno;
 }
 
+// Every folder of path that is missing, made for this user alone; the
+// first failure's errno, with the folder it failed on, or 0.
+int makeFolders(const QByteArray &path, QByteArray *failed)
+{
+    for (int slash = path.indexOf('/', 1);; slash = path.indexOf('/', slash + 1)) {
+        const QByteArray folder = slash < 0 ? path : path.left(slash);
+        if (::mkdir(folder.constData(), 0700) != 0 && errno != EEXIST) {
+            *failed = folder;
+            return errno;
+        }
+        if (slash < 0)
+            return 0;
+    }
+}
+
 } // namespace
+
+QByteArray SettingsFile::nativeName(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+QString SettingsFile::path() const
+{
+    return QFile::decodeName(_path);
+}
 
 SettingsFile::Kind SettingsFile::inspect(QByteArray *contents) const
 {
@@ -220,7 +245,9 @@ SettingsFile::Kind SettingsFile::inspect(QByteArray *contents) const
     struct stat before;
     if (::stat(_path.constData(), &before) != 0) {
         struct stat link;
-        if (errno == ENOENT && ::lstat(_path.constData(), &link) != 0)
+        // ENOTDIR: a file where a folder of the path should be; the save
+        // then says so.
+        if ((errno == ENOENT || errno == ENOTDIR) && ::lstat(_path.constData(), &link) != 0)
             return Kind::Missing;
         return errno == EACCES ? Kind::Unreadable : Kind::NotRegular; // a dangling or looping link
     }
@@ -288,6 +315,13 @@ bool SettingsFile::replace(const QByteArray &contents, QString *errorText) const
         ::close(probe);
     }
 
+    if (_perUser && !exists) {
+        QByteArray failed;
+        if (const int error = makeFolders(folder, &failed)) {
+            *errorText = writeFailure(QFile::decodeName(folderOf(failed)), systemReason(error), isDenial(error));
+            return false;
+        }
+    }
     const FileSizeSignalIgnored ignored;
     removeAbandoned(folder, baseNameOf(target));
     TemporaryFile file(target);

@@ -6,6 +6,18 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+// Every file call takes the name as text, which the toolkit hands to the
+// system's wide calls: the ANSI code page cannot name every folder.
+QByteArray SettingsFile::nativeName(const QString &path)
+{
+    return path.toUtf8();
+}
+
+QString SettingsFile::path() const
+{
+    return QString::fromUtf8(_path);
+}
+
 SettingsFile::Kind SettingsFile::inspect(QByteArray *contents) const
 {
     const QFileInfo info(path());

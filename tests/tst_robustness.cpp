@@ -296,8 +296,11 @@ void TestRobustness::damagedSettingsFilesGiveUsableState()
                 return;
         }
         // Every file within the size bound reads as the toolkit's own ini
-        // reader reads it, and counts as malformed when the toolkit says so.
-        if (ini.size() <= SettingsFile::MaximumSize) {
+        // reader reads it, and counts as malformed when the toolkit says so;
+        // one that starts with a byte order mark is read as its editor
+        // meant it, which the toolkit does not.
+        const bool marked = ini.startsWith("\xef\xbb\xbf") || ini.startsWith("\xff\xfe") || ini.startsWith("\xfe\xff");
+        if (ini.size() <= SettingsFile::MaximumSize && !marked) {
             QSettings toolkit(iniPath(), QSettings::IniFormat);
             (void)toolkit.allKeys(); // the toolkit parses sections on demand
             QVERIFY2(read, qPrintable(context));

@@ -59,6 +59,10 @@ private slots:
     void hostileFiles_data();
     void hostileFiles();
     void folderNameThatIsNotText();
+    void perUserFile_data();
+    void perUserFile();
+    void perUserRefusals_data();
+    void perUserRefusals();
 };
 
 void TestSettings::cleanup()
@@ -292,7 +296,6 @@ void TestSettings::readsAsTheToolkitDoes_data()
     QTest::newRow("empty section") << QByteArray("[]\nColor1=red\n[\nColor2=red\n");
     QTest::newRow("encoded key") << QByteArray("[General]\nColo%721=red\nColor%5c2=blue\nGeneral/Fps=9\n");
     QTest::newRow("stored forms") << QByteArray("[General]\nColor1=@String(red)\nColor2=@Rect(x)\nColor3=@Point(1 2)\n");
-    QTest::newRow("byte order mark") << QByteArray("\xef\xbb\xbf[General]\nColor1=red\n");
     QTest::newRow("continued line") << QByteArray("[General]\nColor1=re\\\nd\nFps=3\n");
 }
 
@@ -351,6 +354,15 @@ QByteArray describeEntry(const QString &path)
     return file.readAll();
 }
 
+// text after the byte order mark of UTF-16 LE, as Notepad saves "Unicode".
+QByteArray utf16le(const QByteArray &text)
+{
+    QByteArray bytes("\xff\xfe");
+    for (const QChar c : QString::fromUtf8(text))
+        bytes += QByteArray() + char(c.unicode() & 0xff) + char(c.unicode() >> 8);
+    return bytes;
+}
+
 QByteArray oversized()
 {
     QByteArray text = kStored;
@@ -388,6 +400,11 @@ void TestSettings::hostileFiles_data()
     QTest::newRow("malformed and re-stamped") << "malformed" << true << false
                                               << QByteArray("; kept by hand\n") + kStored + "[Other\ntext\n" << none;
     QTest::newRow("stale lock") << "stale lock" << true << true << kSaved << none;
+    // Saved by an editor: read, then replaced by plain UTF-8.
+    QTest::newRow("UTF-8 with BOM") << "UTF-8 with BOM" << true << true << kSaved << none;
+    QTest::newRow("UTF-16 LE with BOM") << "UTF-16 with BOM" << true << true << kSaved << none;
+    QTest::newRow("UTF-16 that does not decode is kept")
+        << "broken UTF-16" << true << false << utf16le(kStored) + '\n' << none;
 }
 
 void TestSettings::hostileFiles()
@@ -427,8 +444,12 @@ void TestSettings::hostileFiles()
         text += QByteArray(64 * 1024 - text.size() - 1, 'x') + '\n';
         QCOMPARE(text.size(), 64 * 1024);
         writeIni(text);
-    } else if (fixture == QLatin1String("malformed")) {
+    } else if (fixture == QLatin1String("malformed") || fixture == QLatin1String("broken UTF-16")) {
         writeIni(iniAfter);
+    } else if (fixture == QLatin1String("UTF-8 with BOM")) {
+        writeIni("\xef\xbb\xbf" + kStored);
+    } else if (fixture == QLatin1String("UTF-16 with BOM")) {
+        writeIni(utf16le(kStored));
     }
     if (fixture == QLatin1String("stale lock")) {
         // Left by a save that was killed: empty, its owner long gone.
@@ -509,6 +530,142 @@ void TestSettings::folderNameThatIsNotText()
     QVERIFY(S_ISREG(entry.st_mode));
     // Nothing beside the real folder: no second folder with a mangled name.
     QCOMPARE(QDir(dir.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
+}
+
+namespace {
+
+// Sets an environment variable for as long as it lives; a null value
+// unsets it.
+class EnvironmentSetting
+{
+public:
+    EnvironmentSetting(const char *name, const QByteArray &value)
+        : _name(name), _had(qEnvironmentVariableIsSet(name)), _old(qgetenv(name))
+    {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+    ~EnvironmentSetting()
+    {
+        if (_had)
+            qputenv(_name, _old);
+        else
+            qunsetenv(_name);
+    }
+    EnvironmentSetting(const EnvironmentSetting &) = delete;
+    EnvironmentSetting &operator=(const EnvironmentSetting &) = delete;
+
+private:
+    const char *_name;
+    bool _had;
+    QByteArray _old;
+};
+
+const IniText::Entries kEntries = { { QStringLiteral("Color1"), QStringLiteral("#ff0000") },
+                                    { QStringLiteral("Fps"), QStringLiteral("30") } };
+
+} // namespace
+
+// The per-user file of a packaged install: under XDG_CONFIG_HOME when that
+// is an absolute path, else under ~/.config; the first save makes its
+// folders, for this user alone.
+void TestSettings::perUserFile_data()
+{
+    QTest::addColumn<QByteArray>("configHome"); // below the temporary folder when absolute
+    QTest::addColumn<QString>("file"); // below the temporary folder
+    QTest::newRow("XDG_CONFIG_HOME, its folders missing")
+        << QByteArray("/config home/deeper") << "config home/deeper/lumivane/Lumivane.ini";
+    QTest::newRow("XDG_CONFIG_HOME with a trailing slash") << QByteArray("/xdg/") << "xdg/lumivane/Lumivane.ini";
+    QTest::newRow("XDG_CONFIG_HOME relative: ignored") << QByteArray("relative/config") << "home/.config/lumivane/Lumivane.ini";
+    QTest::newRow("XDG_CONFIG_HOME empty") << QByteArray("") << "home/.config/lumivane/Lumivane.ini";
+    QTest::newRow("XDG_CONFIG_HOME unset") << QByteArray("(unset)") << "home/.config/lumivane/Lumivane.ini";
+}
+
+void TestSettings::perUserFile()
+{
+    QFETCH(QByteArray, configHome);
+    QFETCH(QString, file);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("home")));
+    const EnvironmentSetting home("HOME", QFile::encodeName(dir.filePath(QStringLiteral("home"))));
+    const EnvironmentSetting config("XDG_CONFIG_HOME", configHome == "(unset)" ? QByteArray()
+                                                       : configHome.startsWith('/') ? QFile::encodeName(dir.path()) + configHome
+                                                                                    : configHome);
+
+    const SettingsFile settings = SettingsFile::perUser();
+    QCOMPARE(settings.path(), dir.filePath(file));
+    SettingsFile::Values values;
+    QString problem;
+    QVERIFY(!settings.read(&values, &problem));
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+
+    QString reason;
+    QVERIFY2(settings.write(kEntries, &reason), qPrintable(reason));
+    QVERIFY(settings.read(&values));
+    QCOMPARE(values.value(QStringLiteral("Color1")), QStringLiteral("#ff0000"));
+    struct stat folder;
+    QCOMPARE(stat(QFile::encodeName(QFileInfo(settings.path()).absolutePath()).constData(), &folder), 0);
+    QCOMPARE(folder.st_mode & 07777, mode_t(0700));
+    // Only the folders named: no file beside the executable, nothing else made.
+    QVERIFY(!QFile::exists(iniPath()));
+    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("relative"))));
+}
+
+// The rules of the file beside the executable hold for the per-user one;
+// its failures give no advice about the program's folder.
+void TestSettings::perUserRefusals_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QString>("reason"); // what the message must hold
+    QTest::newRow("read-only folder") << "read-only folder" << QString::fromLocal8Bit(strerror(EACCES));
+    QTest::newRow("a file where the folder goes") << "file for folder" << QString::fromLocal8Bit(strerror(ENOTDIR));
+    QTest::newRow("a fifo where the file goes") << "fifo" << QStringLiteral("regular file");
+}
+
+void TestSettings::perUserRefusals()
+{
+    QFETCH(QString, fixture);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const EnvironmentSetting config("XDG_CONFIG_HOME", QFile::encodeName(dir.path()));
+    const QString folder = dir.filePath(QStringLiteral("lumivane"));
+    const QByteArray ini = QFile::encodeName(folder + QStringLiteral("/Lumivane.ini"));
+    QByteArray before;
+    if (fixture == QLatin1String("read-only folder")) {
+        QCOMPARE(mkdir(QFile::encodeName(folder).constData(), 0500), 0);
+    } else if (fixture == QLatin1String("file for folder")) {
+        QFile file(folder);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        before = kStored;
+        file.write(before);
+    } else {
+        QCOMPARE(mkdir(QFile::encodeName(folder).constData(), 0700), 0);
+        QCOMPARE(mkfifo(ini.constData(), 0600), 0);
+    }
+    const auto writable = qScopeGuard([&] { chmod(QFile::encodeName(folder).constData(), 0700); });
+
+    const SettingsFile settings = SettingsFile::perUser();
+    SettingsFile::Values values;
+    QVERIFY(!settings.read(&values));
+    QString message;
+    {
+        PermissionsEnforced enforced;
+        QVERIFY(!settings.write(kEntries, &message));
+    }
+    QVERIFY2(message.contains(reason), qPrintable(message));
+    QVERIFY2(!message.contains(QStringLiteral("beside the program")), qPrintable(message));
+    if (fixture == QLatin1String("file for folder")) {
+        QFile file(folder);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
+    } else {
+        struct stat entry;
+        QCOMPARE(lstat(ini.constData(), &entry), fixture == QLatin1String("fifo") ? 0 : -1);
+    }
 }
 
 QTEST_MAIN(TestSettings)

@@ -8,7 +8,7 @@
 #
 # Cases: settings-ok, settings-cancel, saver, saver-deactivated, saver-two,
 # preview, preview-syscommand, preview-invalid, configure-owned,
-# configure-stale, configure-plain.
+# configure-stale, configure-plain, settings-unicode.
 # Expects DISPLAY and WINEPREFIX in the environment, and the Wine loader in
 # $LUMIVANE_WINE (default /usr/lib/wine/wine64).
 set -eu
@@ -111,7 +111,28 @@ palette_counts() {
     END { for (c in seen) colours++; print off + 0, dark + 0, light + 0, colours + 0 }'
 }
 
-settings_file() { tr -d '\r' <"$work/Lumivane.ini"; }
+# The folder of the copy, and so of its settings file.
+folder=$work
+settings_file() { tr -d '\r' <"$folder/Lumivane.ini"; }
+
+# red_screen: waits up to 3 minutes for a screen whose every pixel is pure red
+# (a first frame under emulation takes long, and so does reading each
+# screenshot); fails with the number of pixels that are not.
+red_screen() {
+  give_up=$(( $(date +%s) + 180 ))
+  others=unknown
+  while [ "$(date +%s)" -lt "$give_up" ]; do
+    screenshot "$work/red.xwd"
+    [ "$(xwd_field "$work/red.xwd" 28)" = 0 ] && [ "$(xwd_field "$work/red.xwd" 44)" = 32 ] \
+      || fail "the screenshot is not 32-bit pixels in LSB first order"
+    pixels=$(( $(xwd_field "$work/red.xwd" 0) + $(xwd_field "$work/red.xwd" 76) * 12 ))
+    others=$(od -An -v -tu1 -w4 -j "$pixels" "$work/red.xwd" \
+      | awk '!($1 == 0 && $2 == 0 && $3 == 255) { n++ } END { print n + 0 }')
+    [ "$others" = 0 ] && return 0
+    sleep 0.5
+  done
+  fail "$others pixels of the screen are not red"
+}
 
 # change_rate_then <keys...>: opens the settings dialog, clicks its
 # frame-rate slider right of the handle, which gives the slider the focus
@@ -240,6 +261,38 @@ preview-invalid)
     grep -q . "$work/stderr" || fail "/p $handle said nothing on stderr"
     echo "/p $handle: status 2, $(cat "$work/stderr")"
   done
+  ;;
+settings-unicode)
+  # A folder whose name no ANSI code page holds, and settings files as
+  # editors save them: every one reads red, and OK writes plain UTF-8.
+  folder="$work/Дмитрий 日本語 🌊"
+  mkdir "$folder"
+  mv "$exe" "$folder/Lumivane.scr"
+  exe=$folder/Lumivane.scr
+  crlf() { sed 's/$/\r/'; }
+  red='[General]\nColor1=#ff0000\nColor2=#ff0000\nColor3=#ff0000\n'
+  for encoding in utf-16le utf-8-bom lower-case; do
+    case $encoding in
+    utf-16le) { printf '\377\376'; printf "$red" | crlf | iconv -f UTF-8 -t UTF-16LE; } >"$folder/Lumivane.ini" ;;
+    utf-8-bom) { printf '\357\273\277'; printf "$red" | crlf; } >"$folder/Lumivane.ini" ;;
+    lower-case) printf "$red" | tr 'A-Z' 'a-z' | crlf >"$folder/Lumivane.ini" ;;
+    esac
+    start /s
+    window '^Lumivane' >/dev/null || exit 1
+    red_screen
+    end_by_key
+    [ "$status" = 0 ] || fail "a key ended the saver with status $status"
+    echo "$encoding: every pixel red"
+  done
+  change_rate_then End Return
+  [ "$status" = 0 ] || fail "the dialog ended with status $status"
+  expected=$(printf '[General]\nColor1=#ff0000\nColor2=#ff0000\nColor3=#ff0000\nFps=100')
+  [ "$(settings_file)" = "$expected" ] || fail "unexpected settings file: $(settings_file)"
+  [ "$(head -c 1 "$folder/Lumivane.ini")" = "[" ] || fail "the saved file does not start with [General]"
+  [ "$(tr -cd '\r' <"$folder/Lumivane.ini" | wc -c)" = 5 ] \
+    && [ "$(grep -c "$(printf '\r')\$" "$folder/Lumivane.ini")" = 5 ] \
+    || fail "not every line of the saved file ends in CRLF"
+  echo "OK wrote plain UTF-8 with CRLF line ends: $(settings_file | tr '\n' ' ')"
   ;;
 *)
   fail "unknown case $case_name"
