@@ -61,9 +61,9 @@ public:
     static constexpr int DefaultFps = 25;
 
     // Values that replace the settings file's in every effect widget of
-    // this process made afterwards (the command-line options of saver and
-    // preview); they are never saved. An invalid colour or a rate of 0
-    // leaves the file's value.
+    // this process made afterwards: the command-line options of saver and
+    // preview, which never save. An invalid colour or a rate of 0 leaves
+    // the file's value.
     struct Overrides
     {
         QColor color1;
