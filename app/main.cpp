@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: MIT
 // Start-up: the screen-saver switches choose one of three modes.
-//   /s            full screen on every screen
-//   /p <handle>   live preview inside the host window <handle>
+//   /s [options]             full screen on every screen
+//   /p <handle> [options]    live preview inside the host window <handle>
 //   /c:<handle>   the settings dialog, owned by the window <handle>
 //   anything else the settings dialog
 #include "dialog/lumivane3f.h"
 #include "lumivane1f.h"
 #include "lumivane2f.h"
+#include "runoptions.h"
 #include "platform/platform.h"
 
 #include <QApplication>
@@ -24,8 +25,19 @@ namespace {
 
 const int kUsageError = 2;
 
-int runSaver()
+// The options after the mode's own arguments, for every effect widget of
+// the run; each argument not used is said on its own line.
+void takeOptions(const QStringList &options)
 {
+    QStringList problems;
+    QtLumivane::setOverrides(RunOptions::parse(options, &problems));
+    for (const QString &problem : problems)
+        std::fprintf(stderr, "Lumivane: %s\n", problem.toLocal8Bit().constData());
+}
+
+int runSaver(const QStringList &arguments)
+{
+    takeOptions(arguments.mid(2));
     return Lumivane1F::run(QGuiApplication::screens());
 }
 
@@ -50,6 +62,7 @@ int runPreview(const QStringList &arguments)
     if (!Platform::windowExists(host))
         return previewError("no window has the preview handle", text);
 
+    takeOptions(arguments.mid(3));
     Lumivane2F preview(host);
     if (!preview.isEmbedded())
         return previewError("the preview cannot be placed in the window", text);
@@ -160,7 +173,7 @@ int main(int argc, char *argv[])
         return runSettings(0);
     const QString mode = arguments.at(1).toLower();
     if (mode == QLatin1String("/s"))
-        return runSaver();
+        return runSaver(arguments);
     if (mode == QLatin1String("/p"))
         return runPreview(arguments);
     return runSettings(settingsOwner(arguments.at(1)));

@@ -20,6 +20,8 @@ namespace {
 
 // The frame time of the next tick, shared by every effect widget.
 int s_iFrameCounter = 0;
+// Set once at start-up, before any effect widget exists.
+QtLumivane::Overrides s_overrides;
 
 } // namespace
 
@@ -103,7 +105,18 @@ void QtLumivane::setFps(const int &_iValue)
     _pTimer->setInterval(interval());
 }
 
+void QtLumivane::setOverrides(const Overrides &overrides)
+{
+    s_overrides = overrides;
+}
+
 void QtLumivane::loadSettings()
+{
+    readSettingsFile();
+    applyOverrides();
+}
+
+void QtLumivane::readSettingsFile()
 {
     SettingsFile::Values values;
     // No file, or one that cannot be used: the construction defaults stay.
@@ -115,6 +128,20 @@ void QtLumivane::loadSettings()
     const int fps = values.value(IniText::lookupKey(QStringLiteral("Fps"))).toInt();
     // Missing, not a number, zero or negative: no usable rate.
     _iFps = fps >= 1 ? fps : DefaultFps;
+}
+
+void QtLumivane::applyOverrides()
+{
+    if (s_overrides.color1.isValid())
+        _cColor1 = s_overrides.color1;
+    if (s_overrides.color2.isValid())
+        _cColor2 = s_overrides.color2;
+    if (s_overrides.color3.isValid())
+        _cColor3 = s_overrides.color3;
+    if (s_overrides.fps >= 1)
+        _iFps = s_overrides.fps;
+    if (s_overrides.text)
+        _bText = true;
 }
 
 bool QtLumivane::saveSettings(QString *errorText)

@@ -60,6 +60,20 @@ public:
 
     static constexpr int DefaultFps = 25;
 
+    // Values that replace the settings file's in every effect widget of
+    // this process made afterwards: the command-line options of saver and
+    // preview, which never save. An invalid colour or a rate of 0 leaves
+    // the file's value.
+    struct Overrides
+    {
+        QColor color1;
+        QColor color2;
+        QColor color3;
+        int fps = 0;
+        bool text = false;
+    };
+    static void setOverrides(const Overrides &_overrides);
+
     explicit QtLumivane(QWidget *parent = nullptr);
     ~QtLumivane() override;
 
@@ -73,6 +87,7 @@ public:
     int fps() const { return _iFps; }
     void setFps(const int &_iValue);
     int interval() const;
+    // The settings file's values, then the overrides.
     void loadSettings();
     // Returns whether the file was really written; on failure the old file
     // stays as it was and errorText (if given) says why.
@@ -129,6 +144,8 @@ private:
     void prepareImageAccess();
     void drawOverlay();
     Statistics statistics() const;
+    void readSettingsFile();
+    void applyOverrides();
 
     int _iIdealThreads;
     bool _bText = false;

@@ -1,15 +1,22 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
 # The xscreensaver launcher's argument handling, with a stand-in saver that
-# prints the arguments it was started with.
-# Usage: launcher-test.sh <launcher built against the stand-in>
+# prints the arguments it was started with; and launchers made for install
+# paths that hold shell syntax.
+# Usage: launcher-test.sh <launcher built against the stand-in> <cmake> <source folder>
 set -u
 launcher=$1
+cmake=$2
+source=$3
 failures=0
 work=$(mktemp -d "${TMPDIR:-/tmp}/launcher-test.XXXXXX") || exit 1
 trap 'rm -rf "$work"' EXIT
+# Where a command that should never run would leave its file.
+mkdir "$work/run" && cd "$work/run" || exit 1
 
-check() { # expected-status expected-output env-window args...
+# expected-status expected-output env-window args...; status "0+" is 0 with
+# a line on stderr, a plain 0 has none, and 2 must say why.
+check() {
   expected_status=$1 expected=$2 window=$3
   shift 3
   if [ -n "$window" ]; then
@@ -19,11 +26,15 @@ check() { # expected-status expected-output env-window args...
   fi
   status=$?
   errors=$(cat "$work/stderr")
-  if [ "$status" != "$expected_status" ] || [ "$output" != "$expected" ]; then
+  case "$expected_status" in
+    0) wants_errors=no ;;
+    0+) wants_errors=yes expected_status=0 ;;
+    *) wants_errors=yes ;;
+  esac
+  has_errors=no
+  [ -n "$errors" ] && has_errors=yes
+  if [ "$status" != "$expected_status" ] || [ "$output" != "$expected" ] || [ "$has_errors" != "$wants_errors" ]; then
     echo "FAIL: window='$window' args='$*': status $status, output '$output', stderr '$errors'"
-    failures=$((failures + 1))
-  elif [ "$expected_status" = 2 ] && [ -z "$errors" ]; then
-    echo "FAIL: window='$window' args='$*': exit 2 without a message"
     failures=$((failures + 1))
   fi
 }
@@ -51,5 +62,69 @@ rm -rf "$stubs"
 for bad in zz 0x 0xg1 -5 0 12abc 99999999999 0xFFFFFFFFFF 2147483648 "1 2" "" ; do
   check 2 "" "" --window-id "$bad"
 done
+# Decimal even with leading zeros (never octal), hexadecimal only with 0x.
+check 0 "/p 12" "" --window-id 012
+check 0 "/p 8" 08
+check 0 "/p 31" "" --window-id 0x001f
+for bad in 00 0x0 0o17 0b101 1e3 0x1f.0 ; do
+  check 2 "" "" --window-id "$bad"
+done
+
+# The settings page's options go on to the saver, whatever their values:
+# the saver judges them. Only a known option's value is taken with it.
+check 0 "/p 5 --color1 #ff0000 --color2 red --color3 0000ff --rate 30 --fps" "" \
+  --window-id 5 --color1 '#ff0000' --color2 red --color3 0000ff --rate 30 --fps
+check 0 "/p 16 --rate 40 --fps" 0x10 --root --rate 40 --fps
+check 0 "/p 5 -color1=navy -rate 11 -fps" "" -color1=navy -window-id 5 -rate 11 -fps
+check 0 "/p 5 --rate 999 --color3 nocolour" "" --window-id 5 --rate 999 --color3 nocolour
+check 0 "/p 5 --rate" "" --window-id 5 --rate
+check 0 "/p 5 --rate --fps" "" --window-id 5 --rate --fps
+check 0 "/p 7 --color1" "" --color1 --window-id 7
+check 0+ "/p 5 --fps" "" --window-id 5 --speed 3 --fps
+check 0+ "/p 5" "" --window-id 5 -geometry 1x1 -display :9
+check 0 '/p 5 --color1 $(touch pwned) --color2 `touch pwned`' "" \
+  --window-id 5 --color1 '$(touch pwned)' --color2 '`touch pwned`'
+[ -e "$work/run/pwned" ] && { echo "FAIL: an option's value ran as a command"; failures=$((failures + 1)); }
+
+# --help lists the options and starts nothing, with or without a window.
+for help in --help -h -help; do
+  output=$(env -u XSCREENSAVER_WINDOW "$launcher" --window-id 5 "$help" 2>&1)
+  status=$?
+  for word in --window-id --root --color1 --color2 --color3 --rate --fps; do
+    case "$output" in
+      *"$word"*) ;;
+      *) echo "FAIL: $help: status $status, no $word in '$output'"; failures=$((failures + 1)) ;;
+    esac
+  done
+  case "$status:$output" in
+    0:*"/p "*|[!0]*) echo "FAIL: $help: status $status, output '$output'"; failures=$((failures + 1)) ;;
+  esac
+done
+
+# Installed under a prefix full of shell syntax: the launcher finds the
+# saver, the programs: line runs it through a shell as xscreensaver does,
+# and nothing in the path runs as a command.
+prefix="$work/Jo Smith \$HOME \`touch pwned\` \$(touch pwned) \"q\" 'a' ; # x"
+mkdir -p "$prefix/bin"
+cp "$source/tests/print-args.sh" "$prefix/bin/Lumivane.scr"
+if ! "$cmake" -DLAUNCHER_IN="$source/xscreensaver/lumivane.in" -DLAUNCHER_OUT="$prefix/lumivane" \
+       -DLUMIVANE_SCR="$prefix/bin/Lumivane.scr" -P "$source/cmake/xscreensaver.cmake" ||
+   ! "$cmake" -DPROGRAMS_LINE_OUT="$work/line" -DLAUNCHER="$prefix/lumivane" -P "$source/cmake/xscreensaver.cmake"; then
+  echo "FAIL: cannot make the launcher for '$prefix'"
+  failures=$((failures + 1))
+else
+  output=$(cd "$work/run" && XSCREENSAVER_WINDOW=0x20 "$prefix/lumivane" --root --rate 30 2>&1)
+  [ "$output" = "/p 32 --rate 30" ] || { echo "FAIL: launcher under '$prefix': '$output'"; failures=$((failures + 1)); }
+  line=$(cat "$work/line")
+  command=${line#'"Lumivane"  '}
+  [ "$command" != "$line" ] || { echo "FAIL: programs line without its label: '$line'"; failures=$((failures + 1)); }
+  output=$(cd "$work/run" && XSCREENSAVER_WINDOW=0x20 /bin/sh -c "exec $command" 2>&1)
+  [ "$output" = "/p 32" ] || { echo "FAIL: programs line '$line' ran: '$output'"; failures=$((failures + 1)); }
+  if [ -n "$(ls -A "$work/run")" ]; then
+    echo "FAIL: the install path ran a command: $(ls -A "$work/run")"
+    failures=$((failures + 1))
+  fi
+fi
+
 [ "$failures" = 0 ] && echo "launcher: all cases passed"
 exit "$failures"

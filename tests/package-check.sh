@@ -24,7 +24,7 @@ xmllint --noout "$xml" || fail "lumivane.xml is not well-formed"
 grep -q '<command arg="--root"/>' "$xml" || fail "lumivane.xml does not pass --root"
 still=$(sed -n 's|.*<video href="file://\([^"]*\)".*|\1|p' "$xml")
 [ -n "$still" ] && [ -f "$root$still" ] || fail "lumivane.xml links no still of the package: '$still'"
-grep -q -x 'exec "/usr/bin/Lumivane.scr" /p "$handle"' "$root/usr/libexec/xscreensaver/lumivane" \
+grep -q -x "saver='/usr/bin/Lumivane.scr'" "$root/usr/libexec/xscreensaver/lumivane" \
   || fail "the launcher does not start /usr/bin/Lumivane.scr"
 depends=$(dpkg-deb --field "$deb" Depends)
 for library in libqt5widgets5 libqt5gui5 libqt5core5a libxcb1; do

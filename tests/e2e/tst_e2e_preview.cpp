@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Preview mode of the real program inside a foreign host window on an Xvfb:
 // embedding at the host's size, animation, a host resize that the preview
-// does not follow, the end of the preview with its host, and handles that
-// name no window.
+// does not follow, the end of the preview with its host, handles that
+// name no window, and the xscreensaver launcher's options over the
+// settings file.
 #include "lumivanecopy.h"
 #include "screencheck.h"
 #include "xserver.h"
@@ -32,6 +33,8 @@ private slots:
     void handleOfNoWindow();
     void hostThatCannotHoldAChild();
     void hugeHost();
+    void launcherOptions_data();
+    void launcherOptions();
 
 private:
     // Starts the host window helper; its window id, or 0 on failure.
@@ -210,6 +213,109 @@ void TestPreview::hugeHost()
     QVERIFY(LumivaneCopy::waitForExit(&host, XServer::Timeout));
     QVERIFY2(LumivaneCopy::waitForExit(preview, kEndTimeout), LumivaneCopy::describe(preview));
     QCOMPARE(preview->exitCode(), 0);
+}
+
+void TestPreview::launcherOptions_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("byEnvironment"); // the host given as xscreensaver gives it
+    QTest::addColumn<QColor>("color1");
+    QTest::addColumn<QColor>("color2");
+    QTest::addColumn<QColor>("color3");
+    QTest::addColumn<bool>("problems");
+
+    const QColor red(0xff0000);
+    // The settings file beside the saver says green, blue, white.
+    QTest::newRow("all red at 30 frames a second")
+        << QStringList { QStringLiteral("--color1"), QStringLiteral("#ff0000"), QStringLiteral("--color2"),
+                         QStringLiteral("#ff0000"), QStringLiteral("--color3"), QStringLiteral("#ff0000"),
+                         QStringLiteral("--rate"), QStringLiteral("30") }
+        << false << red << red << red << false;
+    QTest::newRow("xscreensaver's window, other spellings")
+        << QStringList { QStringLiteral("--root"), QStringLiteral("-color1"), QStringLiteral("ff0000"),
+                         QStringLiteral("-color2=red"), QStringLiteral("--color3"), QStringLiteral("#f00") }
+        << true << red << red << red << false;
+    QTest::newRow("bad values keep the file's")
+        << QStringList { QStringLiteral("--color1"), QStringLiteral("red"), QStringLiteral("--color2"),
+                         QStringLiteral("nocolour"), QStringLiteral("--rate"), QStringLiteral("5"),
+                         QStringLiteral("--speed") }
+        << false << red << QColor(0x0000ff) << QColor(0xffffff) << true;
+}
+
+// The launcher in a temporary copy of the saver's folder starts that copy
+// with the options; they replace the file's values, and the file stays.
+void TestPreview::launcherOptions()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, byEnvironment);
+    QFETCH(QColor, color1);
+    QFETCH(QColor, color2);
+    QFETCH(QColor, color3);
+    QFETCH(bool, problems);
+
+    LumivaneCopy copy;
+    QVERIFY(copy.isValid());
+    const QByteArray settings = "[General]\nColor1=#00ff00\nColor2=#0000ff\nColor3=#ffffff\nFps=25\n";
+    QVERIFY(copy.writeSettings(settings));
+    QFile original(QStringLiteral(LUMIVANE_E2E_LAUNCHER));
+    QVERIFY2(original.open(QIODevice::ReadOnly), qPrintable(original.fileName()));
+    QByteArray script = original.readAll();
+    const QByteArray builtSaver = QByteArrayLiteral(LUMIVANE_E2E_PROGRAM);
+    QVERIFY2(script.contains(builtSaver), "the launcher does not name the built saver");
+    script.replace(builtSaver, QFile::encodeName(copy.program()));
+    QFile launcher(QFileInfo(copy.program()).absolutePath() + QStringLiteral("/lumivane"));
+    QVERIFY(launcher.open(QIODevice::WriteOnly) && launcher.write(script) == script.size());
+    launcher.close();
+    QVERIFY(launcher.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+
+    QProcess host;
+    const xcb_window_t hostWindow = startHost(host);
+    QVERIFY(hostWindow != XCB_WINDOW_NONE);
+    QProcessEnvironment environment = _server.environment();
+    if (byEnvironment)
+        environment.insert(QStringLiteral("XSCREENSAVER_WINDOW"), QStringLiteral("0x%1").arg(hostWindow, 0, 16));
+    else
+        arguments = QStringList { QStringLiteral("--window-id"), QString::number(hostWindow) } + arguments;
+    QProcess preview;
+    preview.setProcessEnvironment(environment);
+    preview.start(launcher.fileName(), arguments);
+    QVERIFY2(preview.waitForStarted(XServer::Timeout), qPrintable(preview.errorString()));
+
+    QTRY_VERIFY2_WITH_TIMEOUT(embedded(hostWindow, kHostGeometry.size()), LumivaneCopy::describe(&preview),
+                              XServer::Timeout);
+    const QSet<QRgb> palette = ScreenCheck::palette(color1, color2, color3, kHostGeometry.width());
+    // Until the first frame the host's own background shows.
+    const auto shows = [&](QString *why) {
+        const QImage frame = _server.grab(kHostGeometry);
+        const int foreign = ScreenCheck::outside(frame, palette);
+        QSet<QRgb> colours;
+        for (int y = 0; y < frame.height(); ++y)
+            for (int x = 0; x < frame.width(); ++x)
+                colours.insert(frame.pixel(x, y) | 0xff000000u);
+        *why = QStringLiteral("%1 pixels outside the palette, %2 colours").arg(foreign).arg(colours.size());
+        // One colour only when all three are one; else the gradient shows.
+        return foreign == 0 && (palette.size() == 1 || colours.size() >= 16);
+    };
+    QString why;
+    QTRY_VERIFY2_WITH_TIMEOUT(shows(&why), qPrintable(why + QLatin1Char('\n') + QString::fromLocal8Bit(LumivaneCopy::describe(&preview))),
+                              XServer::Timeout);
+    // Still so once the wave field has moved on (a one-colour field never
+    // changes).
+    if (palette.size() > 1) {
+        QVERIFY(_server.waitForChange(kHostGeometry));
+        QVERIFY2(shows(&why), qPrintable(why));
+    }
+
+    host.write("destroy\n");
+    QVERIFY(LumivaneCopy::waitForExit(&host, XServer::Timeout));
+    QVERIFY2(LumivaneCopy::waitForExit(&preview, kEndTimeout), LumivaneCopy::describe(&preview));
+    QCOMPARE(preview.exitCode(), 0);
+    // Our own lines only: the toolkit may report the host's end in a race.
+    const QByteArray errors = preview.readAllStandardError();
+    const bool said = errors.startsWith("Lumivane: ") || errors.startsWith("lumivane: ")
+        || errors.contains("\nLumivane: ") || errors.contains("\nlumivane: ");
+    QVERIFY2(said == problems, errors.constData());
+    QCOMPARE(copy.settingsText(), settings);
 }
 
 QTEST_GUILESS_MAIN(TestPreview)

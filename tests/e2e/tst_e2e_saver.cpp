@@ -204,19 +204,29 @@ void TestSaver::settingsFileColours_data()
     QTest::addColumn<QColor>("color1");
     QTest::addColumn<QColor>("color2");
     QTest::addColumn<QColor>("color3");
+    QTest::addColumn<QStringList>("options"); // after /s
 
-    QTest::newRow("no file") << QByteArray() << QColor(Qt::black) << QColor(Qt::blue) << QColor(Qt::white);
+    QTest::newRow("no file") << QByteArray() << QColor(Qt::black) << QColor(Qt::blue) << QColor(Qt::white)
+        << QStringList();
     QTest::newRow("hex colours")
         << QByteArray("[General]\nColor1=#102030\nColor2=#ff0000\nColor3=#00ff00\nFps=25\n")
-        << QColor(0x10, 0x20, 0x30) << QColor(0xff, 0, 0) << QColor(0, 0xff, 0);
+        << QColor(0x10, 0x20, 0x30) << QColor(0xff, 0, 0) << QColor(0, 0xff, 0) << QStringList();
+    // Options replace some of the file's values for the run; the file stays.
+    QTest::newRow("options over the file")
+        << QByteArray("[General]\nColor1=#102030\nColor2=#ff0000\nColor3=#00ff00\nFps=25\n")
+        << QColor(0, 0, 0x80) << QColor(0xff, 0, 0) << QColor(0xff, 0xff, 0)
+        << QStringList { QStringLiteral("--color1"), QStringLiteral("navy"), QStringLiteral("--color3"),
+                         QStringLiteral("ffff00"), QStringLiteral("--rate"), QStringLiteral("50") };
     QTest::newRow("colour names")
         << QByteArray("[General]\nColor1=navy\nColor2=orange\nColor3=yellow\nFps=50\n")
-        << QColor(0, 0, 0x80) << QColor(0xff, 0xa5, 0) << QColor(0xff, 0xff, 0);
+        << QColor(0, 0, 0x80) << QColor(0xff, 0xa5, 0) << QColor(0xff, 0xff, 0) << QStringList();
     // Never read: a named pipe would keep the saver waiting for a writer.
-    QTest::newRow("fifo") << QByteArray("fifo") << QColor(Qt::black) << QColor(Qt::blue) << QColor(Qt::white);
+    QTest::newRow("fifo") << QByteArray("fifo") << QColor(Qt::black) << QColor(Qt::blue) << QColor(Qt::white)
+        << QStringList();
     QByteArray oversized("[General]\nColor1=#102030\nColor2=#ff0000\nColor3=#00ff00\nFps=25\n");
     oversized += QByteArray(64 * 1024, ';') + '\n';
-    QTest::newRow("over 64 KiB") << oversized << QColor(Qt::black) << QColor(Qt::blue) << QColor(Qt::white);
+    QTest::newRow("over 64 KiB") << oversized << QColor(Qt::black) << QColor(Qt::blue) << QColor(Qt::white)
+        << QStringList();
 }
 
 void TestSaver::settingsFileColours()
@@ -225,6 +235,7 @@ void TestSaver::settingsFileColours()
     QFETCH(QColor, color1);
     QFETCH(QColor, color2);
     QFETCH(QColor, color3);
+    QFETCH(QStringList, options);
 
     LumivaneCopy copy;
     QVERIFY(copy.isValid());
@@ -234,7 +245,7 @@ void TestSaver::settingsFileColours()
     else if (!ini.isEmpty())
         QVERIFY(copy.writeSettings(ini));
     QProcess *saver = nullptr;
-    startSaver(copy, { QStringLiteral("/s") }, &saver);
+    startSaver(copy, QStringList { QStringLiteral("/s") } + options, &saver);
     if (QTest::currentTestFailed())
         return;
 

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The xscreensaver hack under the real xscreensaver daemon on an Xvfb: the
 // daemon, told to blank, runs our launcher, which shows the wave field in the
-// daemon's window; told to unblank or to exit, the daemon ends the hack.
+// daemon's window; told to unblank or to exit, the daemon ends the hack. The
+// launcher also runs from a folder whose name is full of shell syntax, named
+// on the programs: line in quotes with the settings page's options after it.
 //
 // What the daemon (6.x: xscreensaver plus its xscreensaver-gfx helper) needs
 // to run headless here:
@@ -90,8 +92,8 @@ private:
     QStringList strayProcesses() const;
     QByteArray daemonLog();
     // True when the whole screen is made of default palette colours and
-    // shows more than a handful of them.
-    bool waveFieldShown(QString *why) const;
+    // shows more than a handful of them; or, for red, is red all over.
+    bool waveFieldShown(bool red, QString *why) const;
 
     XServer _server;
     bool _bAsNobody = false;
@@ -133,7 +135,11 @@ void TestXScreenSaver::init()
     _pCopy = std::make_unique<LumivaneCopy>();
     QVERIFY(_pHome->isValid() && _pCopy->isValid());
     const QString copyDir = QFileInfo(_pCopy->program()).absolutePath();
-    _sLauncher = copyDir + QStringLiteral("/lumivane");
+    QFETCH(QString, folder);
+    QFETCH(QString, options);
+    const QString launcherDir = folder.isEmpty() ? copyDir : _pHome->filePath(QStringLiteral("home/") + folder);
+    QVERIFY(QDir().mkpath(launcherDir));
+    _sLauncher = launcherDir + QStringLiteral("/lumivane");
 
     QFile original(QStringLiteral(LUMIVANE_E2E_LAUNCHER));
     QVERIFY2(original.open(QIODevice::ReadOnly), qPrintable(original.fileName()));
@@ -147,6 +153,12 @@ void TestXScreenSaver::init()
     QVERIFY(launcher.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
                                     | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
 
+    // As cmake --install prints it for a path that needs quoting.
+    QByteArray quoted = QFile::encodeName(_sLauncher);
+    quoted.replace('\'', "'\"'\"'");
+    const QByteArray programLine = folder.isEmpty()
+        ? QFile::encodeName(_sLauncher) + " --root" // as lumivane.xml runs it
+        : "\"Lumivane\"  '" + quoted + "' --root " + options.toUtf8();
     const QByteArray settings = "mode: one\n"
                                 "selected: 0\n"
                                 "lock: False\n"
@@ -158,7 +170,7 @@ void TestXScreenSaver::init()
                                 "dpmsEnabled: False\n"
                                 "grabDesktopImages: False\n"
                                 "programs: "
-        + QFile::encodeName(_sLauncher) + " --root\n"; // as lumivane.xml runs it
+        + programLine + '\n';
     QVERIFY(QDir(_pHome->path()).mkpath(QStringLiteral("home")));
     QVERIFY(QDir(_pHome->path()).mkpath(QStringLiteral("runtime")));
     QFile config(_pHome->filePath(QStringLiteral("home/.xscreensaver")));
@@ -167,7 +179,7 @@ void TestXScreenSaver::init()
 
     for (const QString &path : { _pHome->path(), _pHome->filePath(QStringLiteral("home")),
                                  _pHome->filePath(QStringLiteral("runtime")), config.fileName(), copyDir,
-                                 _pCopy->program(), _sLauncher })
+                                 _pCopy->program(), launcherDir, _sLauncher })
         QVERIFY2(handOver(path), qPrintable(path));
     // QTemporaryDir makes its directories for the owner alone.
     const QFile::Permissions open = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
@@ -249,9 +261,14 @@ QByteArray TestXScreenSaver::daemonLog()
     return _sDaemonLog;
 }
 
-bool TestXScreenSaver::waveFieldShown(QString *why) const
+bool TestXScreenSaver::waveFieldShown(bool red, QString *why) const
 {
     const QImage frame = _server.grab(QRect(QPoint(0, 0), kScreen));
+    if (red) {
+        const int reds = ScreenCheck::count(frame, frame.rect(), qRgb(255, 0, 0));
+        *why = QStringLiteral("%1 of %2 pixels red").arg(reds).arg(frame.width() * frame.height());
+        return reds == frame.width() * frame.height();
+    }
     // The daemon's window fills the screen and the saver's frame fills that.
     const QSet<QRgb> palette = ScreenCheck::palette(Qt::black, Qt::blue, Qt::white, kScreen.width());
     const int foreign = ScreenCheck::outside(frame, palette);
@@ -269,15 +286,25 @@ void TestXScreenSaver::hackShowsAndEnds_data()
 {
     QTest::addColumn<QString>("ending");
     QTest::addColumn<bool>("daemonExits");
+    // Read by init(): the launcher's folder under the daemon's home (empty:
+    // beside the saver) and the options after --root.
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("options");
+    QTest::addColumn<bool>("red");
 
-    QTest::newRow("deactivate") << QStringLiteral("-deactivate") << false;
-    QTest::newRow("exit") << QStringLiteral("-exit") << true;
+    QTest::newRow("deactivate") << QStringLiteral("-deactivate") << false << QString() << QString() << false;
+    QTest::newRow("exit") << QStringLiteral("-exit") << true << QString() << QString() << false;
+    QTest::newRow("quoted folder, options")
+        << QStringLiteral("-deactivate") << false
+        << QStringLiteral("Jo Smith $HOME `touch pwned` $(touch pwned) \"q\" 'a' ; x")
+        << QStringLiteral("--color1 red --color2 ff0000 --color3 '#ff0000' --rate 30") << true;
 }
 
 void TestXScreenSaver::hackShowsAndEnds()
 {
     QFETCH(QString, ending);
     QFETCH(bool, daemonExits);
+    QFETCH(bool, red);
 
     QElapsedTimer clock;
     clock.start();
@@ -292,10 +319,12 @@ void TestXScreenSaver::hackShowsAndEnds()
     QVERIFY2(running.first().contains(QStringLiteral(" /p ")), qPrintable(running.first()));
 
     QString why;
-    QTRY_VERIFY2_WITH_TIMEOUT(waveFieldShown(&why), qPrintable(why + QLatin1Char('\n')
+    QTRY_VERIFY2_WITH_TIMEOUT(waveFieldShown(red, &why), qPrintable(why + QLatin1Char('\n')
                                                                 + QString::fromLocal8Bit(daemonLog().right(4000))),
                               XServer::Timeout);
-    QVERIFY(_server.waitForChange(QRect(QPoint(0, 0), kScreen)));
+    // A field of one colour never changes.
+    if (!red)
+        QVERIFY(_server.waitForChange(QRect(QPoint(0, 0), kScreen)));
     qInfo("wave field on screen %lld ms after the daemon was asked to blank", qint64(clock.elapsed()));
 
     QByteArray output;
@@ -308,8 +337,9 @@ void TestXScreenSaver::hackShowsAndEnds()
         QTRY_VERIFY2_WITH_TIMEOUT(_daemon.state() == QProcess::NotRunning, daemonLog().right(4000).constData(),
                                   XServer::Timeout);
     // The launcher's shell does not linger, nor does anything else started
-    // from the temporary files.
+    // from the temporary files; nothing in the folder's name ran.
     QCOMPARE(strayProcesses(), QStringList());
+    QVERIFY(!QFile::exists(_pHome->filePath(QStringLiteral("home/pwned"))));
 }
 
 QTEST_GUILESS_MAIN(TestXScreenSaver)

@@ -1,0 +1,112 @@
+// SPDX-License-Identifier: MIT
+#include "runoptions.h"
+
+#include <QRegularExpression>
+
+RunOptions::Option RunOptions::option(const QString &argument)
+{
+    QString name = argument;
+    if (name.startsWith(QLatin1String("--")))
+        name.remove(0, 2);
+    else if (name.startsWith(QLatin1Char('-')))
+        name.remove(0, 1);
+    else
+        return Option::Unknown;
+    if (name == QLatin1String("color1"))
+        return Option::Color1;
+    if (name == QLatin1String("color2"))
+        return Option::Color2;
+    if (name == QLatin1String("color3"))
+        return Option::Color3;
+    if (name == QLatin1String("rate"))
+        return Option::Rate;
+    if (name == QLatin1String("fps"))
+        return Option::Fps;
+    return Option::Unknown;
+}
+
+QColor RunOptions::color(const QString &text)
+{
+    // A shell reads "#" at the start of a word as a comment, so a command
+    // line may carry the six digits alone.
+    static const QRegularExpression bareHex(QStringLiteral("^[0-9A-Fa-f]{6}$"));
+    const QString name = bareHex.match(text).hasMatch() ? QLatin1Char('#') + text : text;
+    QColor value;
+    if (QColor::isValidColor(name))
+        value.setNamedColor(name);
+    // The settings file keeps no alpha, and neither does the frame.
+    if (value.isValid())
+        value.setAlpha(255);
+    return value;
+}
+
+int RunOptions::rate(const QString &text)
+{
+    static const QRegularExpression number(QStringLiteral("^\\+?[0-9]{1,9}$"));
+    if (!number.match(text).hasMatch())
+        return 0;
+    const int value = text.toInt();
+    return value >= MinimumRate && value <= MaximumRate ? value : 0;
+}
+
+QtLumivane::Overrides RunOptions::parse(const QStringList &arguments, QStringList *problems)
+{
+    QtLumivane::Overrides overrides;
+    auto problem = [problems](const QString &line) {
+        if (problems)
+            problems->append(line);
+    };
+    for (int i = 0; i < arguments.size(); ++i) {
+        QString name = arguments.at(i);
+        QString value;
+        bool hasValue = false;
+        const int equals = name.indexOf(QLatin1Char('='));
+        if (name.startsWith(QLatin1Char('-')) && equals > 0) {
+            value = name.mid(equals + 1);
+            name.truncate(equals);
+            hasValue = true;
+        }
+        const Option which = option(name);
+        if (which == Option::Unknown) {
+            problem(QStringLiteral("unknown option \"%1\" ignored").arg(arguments.at(i)));
+            continue;
+        }
+        if (which == Option::Fps) {
+            if (hasValue)
+                problem(QStringLiteral("%1 takes no value; \"%2\" ignored").arg(name, arguments.at(i)));
+            else
+                overrides.text = true;
+            continue;
+        }
+        // The next argument is the value unless it is an option of ours.
+        if (!hasValue && i + 1 < arguments.size() && option(arguments.at(i + 1)) == Option::Unknown) {
+            value = arguments.at(++i);
+            hasValue = true;
+        }
+        if (!hasValue) {
+            problem(QStringLiteral("%1 needs a value; the settings file's is kept").arg(name));
+            continue;
+        }
+        if (which == Option::Rate) {
+            const int fps = rate(value);
+            if (fps == 0)
+                problem(QStringLiteral("%1: \"%2\" is not a whole number from %3 to %4; the settings file's rate is kept")
+                            .arg(name, value)
+                            .arg(MinimumRate)
+                            .arg(MaximumRate));
+            else
+                overrides.fps = fps;
+            continue;
+        }
+        const QColor parsed = color(value);
+        if (!parsed.isValid()) {
+            problem(QStringLiteral("%1: \"%2\" is not a colour; the settings file's is kept").arg(name, value));
+            continue;
+        }
+        QColor &target = which == Option::Color1 ? overrides.color1
+            : which == Option::Color2            ? overrides.color2
+                                                 : overrides.color3;
+        target = parsed;
+    }
+    return overrides;
+}

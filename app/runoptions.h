@@ -1,0 +1,32 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "effect/qtlumivane.h"
+
+#include <QString>
+#include <QStringList>
+
+// The options saver and preview mode take after their own arguments, as
+// xscreensaver's settings page writes them:
+//   --color1 C, --color2 C, --color3 C   a colour: #rrggbb, rrggbb or a name
+//   --rate N                             frames a second, 10 to 100
+//   --fps                                start with the statistics shown
+// Each may also be spelt with one dash or as --name=value. They replace the
+// settings file's values for the run only. A bad value, a missing value or
+// an unknown option is one problem line; the file's value stays.
+class RunOptions
+{
+public:
+    static constexpr int MinimumRate = 10;
+    static constexpr int MaximumRate = 100;
+
+    // problems (if given) receives one line per argument that was not used.
+    static QtLumivane::Overrides parse(const QStringList &arguments, QStringList *problems = nullptr);
+
+private:
+    enum class Option { Unknown, Color1, Color2, Color3, Rate, Fps };
+
+    static Option option(const QString &name);
+    static QColor color(const QString &text);
+    static int rate(const QString &text);
+};

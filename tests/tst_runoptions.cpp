@@ -1,0 +1,147 @@
+// SPDX-License-Identifier: MIT
+// The options of saver and preview mode: what each command line sets, what
+// it leaves to the settings file, and which lines it says; and that the
+// effect widget takes them over the file's values without writing them.
+#include "app/runoptions.h"
+#include "support/inifixture.h"
+
+#include <QtTest>
+
+namespace {
+
+QColor rgb(QRgb value)
+{
+    return QColor(value);
+}
+
+} // namespace
+
+class TestRunOptions : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void parse_data();
+    void parse();
+    void widgetTakesOverrides();
+};
+
+void TestRunOptions::parse_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("color1");
+    QTest::addColumn<QString>("color2");
+    QTest::addColumn<QString>("color3");
+    QTest::addColumn<int>("fps");
+    QTest::addColumn<bool>("text");
+    // One entry per expected problem line: a word it must hold.
+    QTest::addColumn<QStringList>("problems");
+
+    const QString none;
+    QTest::newRow("nothing") << QStringList() << none << none << none << 0 << false << QStringList();
+    QTest::newRow("all, as xscreensaver writes them")
+        << QStringList { QStringLiteral("--color1"), QStringLiteral("#ff0000"), QStringLiteral("--color2"),
+                         QStringLiteral("lime"), QStringLiteral("--color3"), QStringLiteral("0000ff"),
+                         QStringLiteral("--rate"), QStringLiteral("30"), QStringLiteral("--fps") }
+        << QStringLiteral("#ff0000") << QStringLiteral("#00ff00") << QStringLiteral("#0000ff") << 30 << true
+        << QStringList();
+    QTest::newRow("one dash and =value")
+        << QStringList { QStringLiteral("-color2=#123456"), QStringLiteral("-rate=100"), QStringLiteral("-fps") }
+        << none << QStringLiteral("#123456") << none << 100 << true << QStringList();
+    QTest::newRow("short hex, alpha dropped")
+        << QStringList { QStringLiteral("--color1"), QStringLiteral("#f00"), QStringLiteral("--color3"),
+                         QStringLiteral("#80ffffff") }
+        << QStringLiteral("#ff0000") << none << QStringLiteral("#ffffff") << 0 << false << QStringList();
+    QTest::newRow("rate at the limits") << QStringList { QStringLiteral("--rate"), QStringLiteral("10") } << none
+                                        << none << none << 10 << false << QStringList();
+    QTest::newRow("the later one wins")
+        << QStringList { QStringLiteral("--rate"), QStringLiteral("40"), QStringLiteral("--rate"), QStringLiteral("50") }
+        << none << none << none << 50 << false << QStringList();
+
+    for (const char *rate : { "9", "101", "0", "-5", "25.0", "3e1", "abc", "", "99999999999999999999", " 30" })
+        QTest::newRow(qPrintable(QStringLiteral("bad rate '%1'").arg(QLatin1String(rate))))
+            << QStringList { QStringLiteral("--rate"), QLatin1String(rate) } << none << none << none << 0 << false
+            << QStringList { QStringLiteral("--rate") };
+    for (const char *colour : { "notacolour", "#12345", "#gggggg", "12345g", "", "#" })
+        QTest::newRow(qPrintable(QStringLiteral("bad colour '%1'").arg(QLatin1String(colour))))
+            << QStringList { QStringLiteral("--color2"), QLatin1String(colour), QStringLiteral("--color1"),
+                             QStringLiteral("red") }
+            << QStringLiteral("#ff0000") << none << none << 0 << false << QStringList { QStringLiteral("--color2") };
+
+    QTest::newRow("missing value at the end")
+        << QStringList { QStringLiteral("--fps"), QStringLiteral("--color3") } << none << none << none << 0 << true
+        << QStringList { QStringLiteral("needs a value") };
+    QTest::newRow("missing value before another option")
+        << QStringList { QStringLiteral("--rate"), QStringLiteral("--fps"), QStringLiteral("--color1"),
+                         QStringLiteral("-rate"), QStringLiteral("20") }
+        << none << none << none << 20 << true
+        << QStringList { QStringLiteral("--rate"), QStringLiteral("--color1") };
+    QTest::newRow("unknown options, stray words")
+        << QStringList { QStringLiteral("--speed"), QStringLiteral("5"), QStringLiteral("--fps=1"),
+                         QStringLiteral("color1"), QStringLiteral("--rate"), QStringLiteral("25") }
+        << none << none << none << 25 << false
+        << QStringList { QStringLiteral("--speed"), QStringLiteral("\"5\""), QStringLiteral("--fps"),
+                         QStringLiteral("color1") };
+}
+
+void TestRunOptions::parse()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, color1);
+    QFETCH(QString, color2);
+    QFETCH(QString, color3);
+    QFETCH(int, fps);
+    QFETCH(bool, text);
+    QFETCH(QStringList, problems);
+
+    QStringList said;
+    const QtLumivane::Overrides overrides = RunOptions::parse(arguments, &said);
+    const auto name = [](const QColor &c) { return c.isValid() ? c.name(QColor::HexArgb) : QString(); };
+    const auto expected = [](const QString &c) { return c.isEmpty() ? c : QColor(c).name(QColor::HexArgb); };
+    QCOMPARE(name(overrides.color1), expected(color1));
+    QCOMPARE(name(overrides.color2), expected(color2));
+    QCOMPARE(name(overrides.color3), expected(color3));
+    QCOMPARE(overrides.fps, fps);
+    QCOMPARE(overrides.text, text);
+    QCOMPARE(said.size(), problems.size());
+    for (int i = 0; i < said.size(); ++i) {
+        QVERIFY2(said.at(i).contains(problems.at(i)), qPrintable(said.at(i)));
+        QVERIFY2(!said.at(i).contains(QLatin1Char('\n')), qPrintable(said.at(i)));
+    }
+}
+
+// Options replace the file's values in widgets made after they are set,
+// leave the rest to the file, and the file stays as it was.
+void TestRunOptions::widgetTakesOverrides()
+{
+    const QByteArray file = "[General]\nColor1=#010203\nColor2=#040506\nColor3=#070809\nFps=40\n";
+    writeIni(file);
+    QtLumivane::Overrides overrides;
+    overrides.color2 = rgb(0xff0000);
+    overrides.fps = 90;
+    overrides.text = true;
+    QtLumivane::setOverrides(overrides);
+    {
+        QtLumivane widget;
+        QCOMPARE(widget.color1(), rgb(0x010203));
+        QCOMPARE(widget.color2(), rgb(0xff0000));
+        QCOMPARE(widget.color3(), rgb(0x070809));
+        QCOMPARE(widget.fps(), 90);
+        QVERIFY(widget.text());
+    }
+    QCOMPARE(readIni(), file);
+
+    // Without a file the options still apply over the defaults.
+    QVERIFY(QFile::remove(iniPath()));
+    {
+        QtLumivane widget;
+        QCOMPARE(widget.color1(), QColor(Qt::black));
+        QCOMPARE(widget.color2(), rgb(0xff0000));
+        QCOMPARE(widget.fps(), 90);
+    }
+    QVERIFY(!QFile::exists(iniPath()));
+    QtLumivane::setOverrides({});
+}
+
+QTEST_MAIN(TestRunOptions)
+#include "tst_runoptions.moc"
