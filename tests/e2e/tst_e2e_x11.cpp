@@ -16,6 +16,26 @@ const int kEndTimeout = 10000;
 const int kLatestFrame = 5000;
 const char kUnusableVisual[] = "the window takes no 32-bit pixels as they are";
 
+// The System V shared memory segments the process pid created: for each,
+// whether it is marked for removal (it goes once nobody has it attached).
+QVector<bool> segmentsOf(qint64 pid)
+{
+    QVector<bool> removable;
+    QFile table(QStringLiteral("/proc/sysvipc/shm"));
+    if (!table.open(QIODevice::ReadOnly))
+        return removable;
+    table.readLine(); // the column names
+    const int modeColumn = 2;
+    const int creatorColumn = 4;
+    const int markedForRemoval = 01000;
+    while (!table.atEnd()) {
+        const QList<QByteArray> fields = table.readLine().simplified().split(' ');
+        if (fields.size() > creatorColumn && fields.at(creatorColumn).toLongLong() == pid)
+            removable.append(fields.at(modeColumn).toInt(nullptr, 8) & markedForRemoval);
+    }
+    return removable;
+}
+
 } // namespace
 
 class TestX11 : public QObject
@@ -26,6 +46,7 @@ private slots:
     void initTestCase();
     void saverCoversEveryXScreen();
     void unmappedWindowsEndSaver();
+    void sharedSegmentsAreNeverLeftBehind();
     void layoutChangesEndNothing();
     void eightBitScreenSaidOnce();
 
@@ -104,6 +125,32 @@ void TestX11::unmappedWindowsEndSaver()
     _server.roundTrip();
     QVERIFY2(LumivaneCopy::waitForExit(saver, kEndTimeout), LumivaneCopy::describe(saver));
     QCOMPARE(saver->exitCode(), 0);
+}
+
+// The segments the frames lie in are marked for removal while the server
+// still uses them, so that a saver killed at any moment leaves none behind;
+// the server takes its frames from them all the same.
+void TestX11::sharedSegmentsAreNeverLeftBehind()
+{
+    LumivaneCopy copy;
+    QProcess *saver = nullptr;
+    xcb_window_t first = XCB_WINDOW_NONE;
+    xcb_window_t second = XCB_WINDOW_NONE;
+    startOnBothScreens(copy, &saver, &first, &second);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(_server.waitForChange(_first));
+    const qint64 pid = saver->processId();
+    const QVector<bool> segments = segmentsOf(pid);
+    QVERIFY2(!segments.isEmpty(), "the frames lie in no shared segment");
+    QVERIFY(!segments.contains(false));
+    QVERIFY2(!LumivaneCopy::describe(saver).contains("socket"), LumivaneCopy::describe(saver));
+
+    saver->kill();
+    QVERIFY(saver->waitForFinished(kEndTimeout));
+    // The server lets go of them once it notices that the client is gone.
+    QVERIFY2(QTest::qWaitFor([pid] { return segmentsOf(pid).isEmpty(); }, kEndTimeout),
+             qPrintable(QStringLiteral("%1 segments left").arg(segmentsOf(pid).size())));
 }
 
 // The screen changes its layout again and again with nobody at the
