@@ -46,6 +46,7 @@ private slots:
     void initTestCase();
     void saverCoversEveryXScreen();
     void unmappedWindowsEndSaver();
+    void minimisedWindowRests();
     void sharedSegmentsAreNeverLeftBehind();
     void layoutChangesEndNothing();
     void eightBitScreenSaidOnce();
@@ -123,6 +124,47 @@ void TestX11::unmappedWindowsEndSaver()
 
     xcb_unmap_window(_server.connection(), first);
     _server.roundTrip();
+    QVERIFY2(LumivaneCopy::waitForExit(saver, kEndTimeout), LumivaneCopy::describe(saver));
+    QCOMPARE(saver->exitCode(), 0);
+}
+
+// A window manager minimising a window says so in WM_STATE before it
+// unmaps it: the saver rests meanwhile and goes on when it is shown again.
+void TestX11::minimisedWindowRests()
+{
+    LumivaneCopy copy;
+    QProcess *saver = nullptr;
+    xcb_window_t first = XCB_WINDOW_NONE;
+    xcb_window_t second = XCB_WINDOW_NONE;
+    startOnBothScreens(copy, &saver, &first, &second);
+    if (QTest::currentTestFailed())
+        return;
+
+    xcb_connection_t *c = _server.connection();
+    const xcb_atom_t wmState = _server.atom("WM_STATE");
+    const auto setState = [&](std::uint32_t state) {
+        const std::uint32_t value[] = { state, XCB_WINDOW_NONE };
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, first, wmState, wmState, 32, 2, value);
+    };
+    const std::uint32_t normalState = 1;
+    const std::uint32_t iconicState = 3;
+    setState(iconicState);
+    xcb_unmap_window(c, first);
+    _server.roundTrip();
+    // The overlay turning on, on the other screen, proves that the saver
+    // has handled the unmap that came before the key.
+    QVERIFY(_server.xdotool({ QStringLiteral("key"), QStringLiteral("space") }));
+    QVERIFY(_server.useScreen(1));
+    QTRY_VERIFY_WITH_TIMEOUT(ScreenCheck::count(_server.grab(_second), _second, 0xffffffu) > 0, XServer::Timeout);
+    QVERIFY(_server.useScreen(0));
+    setState(normalState);
+    xcb_map_window(c, first);
+    _server.roundTrip();
+    // Frames on the first screen again: the saver outlived the unmap.
+    QVERIFY2(_server.waitForChange(_first), LumivaneCopy::describe(saver));
+    QCOMPARE(saver->state(), QProcess::Running);
+
+    QVERIFY(_server.xdotool({ QStringLiteral("key"), QStringLiteral("a") }));
     QVERIFY2(LumivaneCopy::waitForExit(saver, kEndTimeout), LumivaneCopy::describe(saver));
     QCOMPARE(saver->exitCode(), 0);
 }
