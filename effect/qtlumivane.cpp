@@ -226,7 +226,8 @@ void QtLumivane::paintEvent(QPaintEvent *event)
     if (store && store->paintDevice() && !store->paintDevice()->paintEngine()) {
         static bool said = false;
         if (!said)
-            std::fprintf(stderr, "Lumivane: the toolkit cannot paint on this window's visual; it stays empty\n");
+            std::fprintf(stderr, "Lumivane: the toolkit has no pixels for this window (its visual, or no memory); "
+                                 "it stays empty\n");
         said = true;
         setUpdatesEnabled(false);
         return;
