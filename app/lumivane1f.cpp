@@ -8,6 +8,7 @@
 #include <QCursor>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 
 #include <algorithm>
 #include <climits>
@@ -16,6 +17,24 @@
 namespace {
 
 int s_iMouseMoves = 0;
+// Where the pointer was on the screen at the last counted move, or when the
+// first saver window was built. One physical move reaches the filters as
+// several MouseMove events (the native window's and the widget's, once per
+// saver window), and a window moved under a still pointer gets moves whose
+// window-relative position changes alone: neither moves the pointer here.
+QPointF s_lastPosition;
+bool s_bPositionKnown = false;
+
+// Whether the event moves the pointer on the screen; notes where it went.
+bool pointerMoved(const QMouseEvent *move)
+{
+    const QPointF position = move->screenPos();
+    if (s_bPositionKnown && position == s_lastPosition)
+        return false;
+    s_lastPosition = position;
+    s_bPositionKnown = true;
+    return true;
+}
 
 } // namespace
 
@@ -23,6 +42,11 @@ Lumivane1F::Lumivane1F(QWidget *parent)
     : QtLumivane(parent)
 {
     setCursor(QCursor(Qt::BlankCursor));
+    // Only moves away from where the pointer rests now count.
+    if (!s_bPositionKnown) {
+        s_lastPosition = QCursor::pos();
+        s_bPositionKnown = true;
+    }
     Platform::setScreenSaverRunning(true);
     QCoreApplication::instance()->installEventFilter(this);
 }
@@ -60,6 +84,8 @@ bool Lumivane1F::eventFilter(QObject *, QEvent *event)
         close();
         return true;
     case QEvent::MouseMove:
+        if (!pointerMoved(static_cast<QMouseEvent *>(event)))
+            return false;
         // Saturates: once past the limit every move ends the saver.
         if (s_iMouseMoves < INT_MAX)
             ++s_iMouseMoves;
@@ -82,11 +108,17 @@ bool Lumivane1F::eventFilter(QObject *, QEvent *event)
 
 bool Lumivane1F::nativeEvent(const QByteArray &eventType, void *message, long *)
 {
-    if (Platform::classifyNativeEvent(eventType.constData(), message, Platform::WindowHandle(internalWinId()))
-        != Platform::NativeEvent::Destroyed)
+    const auto own = Platform::WindowHandle(internalWinId());
+    const bool destroyed
+        = Platform::classifyNativeEvent(eventType.constData(), message, own) == Platform::NativeEvent::Destroyed;
+    // An unmap the toolkit did not ask for (the window is still visible to
+    // it) is another program taking the window away, as destroying it does.
+    const bool unmapped
+        = !destroyed && isVisible() && Platform::unmappedByAnotherProgram(eventType.constData(), message, own);
+    if (!destroyed && !unmapped)
         return false;
-    // Another program destroyed this window. The saver goes on while it
-    // still shows on another screen and ends with its last window.
+    // The saver goes on while it still shows on another screen and ends
+    // with its last window.
     hide();
     const auto topLevels = QApplication::topLevelWidgets();
     const bool shown = std::any_of(topLevels.cbegin(), topLevels.cend(), [](const QWidget *widget) {
@@ -94,6 +126,6 @@ bool Lumivane1F::nativeEvent(const QByteArray &eventType, void *message, long *)
     });
     if (!shown)
         QCoreApplication::quit();
-    // The toolkit still has to learn that its window is gone.
+    // The toolkit still has to learn that its window is gone or unmapped.
     return false;
 }

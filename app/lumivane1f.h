@@ -8,7 +8,9 @@
 class QScreen;
 
 // A full-screen saver window. Its application-wide event filter ends the
-// saver on a click, a key that is no command, or the eleventh mouse move.
+// saver on a click, a key that is no command, or the eleventh move of the
+// pointer on the screen (the pointer's screen position changed since the
+// last counted move; however many MouseMove events one move makes).
 class Lumivane1F : public QtLumivane
 {
     Q_OBJECT
@@ -27,7 +29,7 @@ public:
     explicit Lumivane1F(QWidget *parent = nullptr);
     ~Lumivane1F() override;
 
-    // The process-wide count of MouseMove events the filters have seen.
+    // The process-wide count of pointer moves the filters have counted.
     static int mouseMoves();
     static void setMouseMoves(const int &_iValue);
 

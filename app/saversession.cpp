@@ -49,9 +49,12 @@ void SaverSession::addWindow(QScreen *screen)
 
 void SaverSession::cover(Lumivane1F *window, QScreen *screen)
 {
-    window->setGeometry(screen->geometry());
+    // A window that does not exist yet is created on the first screen; one
+    // for another X screen has to be told its screen before it is shown.
+    window->winId();
     if (QWindow *native = window->windowHandle())
         native->setScreen(screen);
+    window->setGeometry(screen->geometry());
     window->showFullScreen();
 }
 

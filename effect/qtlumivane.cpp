@@ -5,6 +5,7 @@
 #include "platform/platform.h"
 #include "wavefield.h"
 
+#include <QBackingStore>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPaintEvent>
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 
 namespace {
 
@@ -242,6 +244,19 @@ void QtLumivane::paintEvent(QPaintEvent *event)
         // Refused: this frame and all after it go through Qt's painting.
         setAttribute(Qt::WA_PaintOnScreen, false);
         update();
+        return;
+    }
+    // A visual the toolkit has no image format for (8-bit PseudoColor)
+    // leaves the backing store without pixels: nothing can be shown, and
+    // every paint, ours and the toolkit's own, would complain per frame.
+    QBackingStore *store = backingStore();
+    if (store && store->paintDevice() && !store->paintDevice()->paintEngine()) {
+        static bool said = false;
+        if (!said)
+            std::fprintf(stderr, "Lumivane: the toolkit has no pixels for this window (its visual, or no memory); "
+                                 "it stays empty\n");
+        said = true;
+        setUpdatesEnabled(false);
         return;
     }
     QPainter painter(this);

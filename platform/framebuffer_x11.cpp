@@ -107,6 +107,8 @@ struct FrameBuffer::Private
     xcb_connection_t *c = nullptr;
     bool bDirect = false;
     bool bShm = false;
+    // Whether the server attaches a segment already marked for removal.
+    bool bRemoveFirst = true;
     // The segment the image lies in, if it lies in one.
     uchar *pShared = nullptr;
     xcb_shm_seg_t iSegment = 0;
@@ -119,6 +121,7 @@ struct FrameBuffer::Private
     xcb_get_input_focus_cookie_t pending {};
 
     bool shareImage(QImage *image, const QSize &size);
+    bool attachSegment(int id);
     void releaseShared();
     bool useWindow(xcb_window_t window);
     void putThroughSocket(const QImage &image, xcb_window_t window);
@@ -137,12 +140,22 @@ bool FrameBuffer::Private::shareImage(QImage *image, const QSize &size)
         shmctl(id, IPC_RMID, nullptr);
         return false;
     }
-    iSegment = xcb_generate_id(c);
-    xcb_generic_error_t *error = xcb_request_check(c, xcb_shm_attach_checked(c, iSegment, std::uint32_t(id), 1));
-    // Attached or not, the segment goes once both sides let go of it.
-    shmctl(id, IPC_RMID, nullptr);
-    if (error) {
-        std::free(error);
+    // Marked for removal before the round trip to the server, so that a
+    // process killed meanwhile leaves no segment behind: Linux lets the
+    // server attach a removed segment while we still have it attached.
+    // A server that cannot gets the segment the older way, removed only
+    // once it is attached.
+    if (bRemoveFirst)
+        shmctl(id, IPC_RMID, nullptr);
+    const bool attached = attachSegment(id);
+    if (!attached && bRemoveFirst) {
+        bRemoveFirst = false;
+        shmdt(address);
+        return shareImage(image, size);
+    }
+    if (!bRemoveFirst)
+        shmctl(id, IPC_RMID, nullptr);
+    if (!attached) {
         shmdt(address);
         return false;
     }
@@ -153,6 +166,15 @@ bool FrameBuffer::Private::shareImage(QImage *image, const QSize &size)
         pShared, size.width(), size.height(), bytesPerLine, QImage::Format_RGB32,
         [](void *shared) { shmdt(shared); }, pShared);
     return true;
+}
+
+bool FrameBuffer::Private::attachSegment(int id)
+{
+    iSegment = xcb_generate_id(c);
+    xcb_generic_error_t *error = xcb_request_check(c, xcb_shm_attach_checked(c, iSegment, std::uint32_t(id), 1));
+    const bool attached = error == nullptr;
+    std::free(error);
+    return attached;
 }
 
 void FrameBuffer::Private::releaseShared()

@@ -63,6 +63,10 @@ void unwatchDesktopSize(int watch);
 enum class NativeEvent { Other, Destroyed, SystemCommand };
 // Classifies a native message delivered to the window own.
 NativeEvent classifyNativeEvent(const char *eventType, void *message, WindowHandle own);
+// Whether the native message says that another program unmapped the
+// top-level window own (X11: an unmap that is no minimising by a window
+// manager). Never on Windows.
+bool unmappedByAnotherProgram(const char *eventType, void *message, WindowHandle own);
 
 // Whether anything of a top-level window can be seen, as far as the window
 // system tells cheaply. Everywhere: it is shown (mapped, not minimised,

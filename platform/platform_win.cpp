@@ -357,4 +357,9 @@ int watchVisibility(WindowHandle window, VisibilityChanged changed)
     return WinVisibilityWatcher::instance()->watch(toHwnd(window), std::move(changed));
 }
 
+bool unmappedByAnotherProgram(const char *, void *, WindowHandle)
+{
+    return false;
+}
+
 } // namespace Platform

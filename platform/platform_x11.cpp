@@ -217,6 +217,35 @@ NativeEvent classifyNativeEvent(const char *eventType, void *message, WindowHand
     return destroy->window == own ? NativeEvent::Destroyed : NativeEvent::Other;
 }
 
+bool unmappedByAnotherProgram(const char *eventType, void *message, WindowHandle own)
+{
+    xcb_connection_t *c = connection();
+    if (!c || !message || !fitsWindowId(own) || std::strcmp(eventType, "xcb_generic_event_t") != 0)
+        return false;
+    const auto *event = static_cast<const xcb_generic_event_t *>(message);
+    if ((event->response_type & ~0x80) != XCB_UNMAP_NOTIFY)
+        return false;
+    const auto *unmap = static_cast<const xcb_unmap_notify_event_t *>(message);
+    if (unmap->window != xcb_window_t(own) || unmap->from_configure)
+        return false;
+    // A window manager minimising the window says so in WM_STATE before it
+    // unmaps it; that keeps the window, which rests until it is shown again.
+    const char name[] = "WM_STATE";
+    xcb_intern_atom_reply_t *atom
+        = xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, sizeof name - 1, name), nullptr);
+    const xcb_atom_t wmState = atom ? atom->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(atom);
+    if (wmState == XCB_ATOM_NONE)
+        return true;
+    xcb_get_property_reply_t *state
+        = xcb_get_property_reply(c, xcb_get_property(c, 0, unmap->window, wmState, wmState, 0, 1), nullptr);
+    const std::uint32_t iconicState = 3;
+    const bool iconic = state && state->format == 32 && xcb_get_property_value_length(state) >= 4
+        && *static_cast<const std::uint32_t *>(xcb_get_property_value(state)) == iconicState;
+    std::free(state);
+    return !iconic;
+}
+
 int watchVisibility(WindowHandle window, VisibilityChanged changed)
 {
     xcb_connection_t *c = connection();

@@ -32,10 +32,18 @@ protected:
     }
 };
 
-void sendMove(QObject *target)
+// A move of the pointer to the screen position global, as the window at
+// local sees it.
+void sendMove(QObject *target, const QPointF &global, const QPointF &local = QPointF(5, 5))
 {
-    QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, local, local, global, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(target, &move);
+}
+
+// The i-th of a run of one-pixel moves, never where the pointer rests.
+QPointF step(int i)
+{
+    return QCursor::pos() + QPointF(1 + i, 0);
 }
 
 bool sendKey(QObject *target, int key)
@@ -54,7 +62,9 @@ private slots:
     void init() { Lumivane1F::setMouseMoves(0); }
     void constructionTellsTheSystem();
     void eleventhMouseMoveCloses();
-    void twoScreensCountTwicePerEvent();
+    void movesCountByScreenPosition_data();
+    void movesCountByScreenPosition();
+    void twoScreensCountEachMoveOnce();
     void counterSaturates();
     void keys_data();
     void keys();
@@ -86,27 +96,72 @@ void TestLumivane1F::eleventhMouseMoveCloses()
     qApp->installEventFilter(&recorder);
     QObject target;
     for (int i = 0; i < 10; ++i)
-        sendMove(&target);
+        sendMove(&target, step(i));
     QCOMPARE(recorder.closes, 0);
     QCOMPARE(Lumivane1F::mouseMoves(), 10);
-    sendMove(&target);
+    sendMove(&target, step(10));
     QCOMPARE(recorder.closes, 1);
-    sendMove(&target); // once past the limit, every move closes
+    sendMove(&target, step(11)); // once past the limit, every move closes
     QCOMPARE(recorder.closes, 2);
 }
 
-void TestLumivane1F::twoScreensCountTwicePerEvent()
+// Only a change of the pointer's screen position is a move: the several
+// events of one move, and a window moved under a still pointer (its
+// window-relative position changing), count once or not at all.
+void TestLumivane1F::movesCountByScreenPosition_data()
+{
+    QTest::addColumn<QVector<QPointF>>("screenPositions");
+    QTest::addColumn<QVector<QPointF>>("localPositions");
+    QTest::addColumn<int>("counted");
+
+    const QPointF rest = QCursor::pos();
+    const QPointF a = rest + QPointF(3, 0);
+    const QPointF b = rest + QPointF(3, 1);
+    QTest::newRow("pointer where it rested") << QVector<QPointF> { rest, rest } << QVector<QPointF> { {}, {} } << 0;
+    QTest::newRow("one move, native window and widget")
+        << QVector<QPointF> { a, a } << QVector<QPointF> { { 3, 0 }, { 3, 0 } } << 1;
+    QTest::newRow("window moved under a still pointer")
+        << QVector<QPointF> { a, a, a, a } << QVector<QPointF> { { 3, 0 }, { 100, 7 }, { -20, 5 }, { 640, 0 } } << 1;
+    QTest::newRow("back and forth") << QVector<QPointF> { a, b, a } << QVector<QPointF> { {}, {}, {} } << 3;
+    QTest::newRow("sub-pixel move") << QVector<QPointF> { rest + QPointF(0.5, 0) } << QVector<QPointF> { {} } << 1;
+}
+
+void TestLumivane1F::movesCountByScreenPosition()
+{
+    QFETCH(QVector<QPointF>, screenPositions);
+    QFETCH(QVector<QPointF>, localPositions);
+    QFETCH(int, counted);
+
+    Lumivane1F window;
+    QObject target;
+    // The pointer rests where it is when the test starts.
+    sendMove(&target, QCursor::pos());
+    Lumivane1F::setMouseMoves(0);
+    for (int i = 0; i < screenPositions.size(); ++i)
+        sendMove(&target, screenPositions.at(i), localPositions.at(i));
+    QCOMPARE(Lumivane1F::mouseMoves(), counted);
+    // Returns the pointer to its rest for the next row.
+    sendMove(&target, QCursor::pos());
+}
+
+// Each screen's window filters every event, and each move comes twice
+// (native window, widget): ten moves still leave the saver running.
+void TestLumivane1F::twoScreensCountEachMoveOnce()
 {
     auto first = std::make_unique<Lumivane1F>();
     auto second = std::make_unique<Lumivane1F>();
     CloseRecorder recorder;
     qApp->installEventFilter(&recorder);
-    QObject target;
-    for (int i = 0; i < 5; ++i)
-        sendMove(&target);
+    QObject nativeWindow;
+    QObject widget;
+    for (int i = 0; i < 10; ++i) {
+        sendMove(&nativeWindow, step(i));
+        sendMove(&widget, step(i));
+    }
     QCOMPARE(Lumivane1F::mouseMoves(), 10);
     QCOMPARE(recorder.closes, 0);
-    sendMove(&target); // the last window's filter takes it to 11 and closes itself
+    sendMove(&nativeWindow, step(10)); // the last window's filter closes its own window
+    sendMove(&widget, step(10));
     QCOMPARE(recorder.closes, 1);
     QCOMPARE(Lumivane1F::mouseMoves(), 11);
     // Destroyed last screen first, as the saver does.
@@ -119,8 +174,8 @@ void TestLumivane1F::counterSaturates()
     Lumivane1F window;
     Lumivane1F::setMouseMoves(INT_MAX - 1);
     QObject target;
-    sendMove(&target);
-    sendMove(&target);
+    sendMove(&target, step(0));
+    sendMove(&target, step(1));
     QCOMPARE(Lumivane1F::mouseMoves(), INT_MAX);
 }
 

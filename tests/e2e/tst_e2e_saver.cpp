@@ -110,8 +110,14 @@ void TestSaver::inputEndsSaver()
     QVERIFY(!QFile::exists(copy.settingsFile()));
 }
 
+// Ten one-pixel moves of the pointer leave the saver running and the 11th
+// ends it, however many events each move makes inside the saver.
 void TestSaver::mouseMovesEndSaver()
 {
+    const auto moveTo = [this](int x) {
+        return _server.xdotool({ QStringLiteral("mousemove"), QString::number(x), QStringLiteral("100") });
+    };
+    QVERIFY(moveTo(100));
     LumivaneCopy copy;
     QVERIFY(copy.isValid());
     QProcess *saver = nullptr;
@@ -119,25 +125,18 @@ void TestSaver::mouseMovesEndSaver()
     if (QTest::currentTestFailed())
         return;
 
-    // Qt passes one pointer motion on as a MouseMove event to the window and
-    // another to the widget, so a few motions stay below the limit of ten.
-    const auto move = [this](int i) {
-        return _server.xdotool({ QStringLiteral("mousemove"), QString::number(100 + 7 * i),
-                                 QString::number(100 + 5 * i) });
-    };
-    for (int i = 0; i < 3; ++i)
-        QVERIFY(move(i));
-    // The overlay turning on proves that the moves were handled and left the
-    // saver running.
-    QVERIFY(_server.xdotool({ QStringLiteral("key"), QStringLiteral("space") }));
-    QTRY_VERIFY_WITH_TIMEOUT(whiteIn(overlayBlock()) > 0, XServer::Timeout);
-    QCOMPARE(saver->state(), QProcess::Running);
-
-    for (int i = 3; i < 40 && saver->state() != QProcess::NotRunning; ++i) {
-        QVERIFY(move(i));
-        QTest::qWait(50);
+    // The overlay turning on or off after a move proves the move was handled
+    // before the next one comes, so that no two moves reach the saver as one.
+    bool overlay = false;
+    for (int i = 1; i <= 10; ++i) {
+        QVERIFY(moveTo(100 + i));
+        QVERIFY(_server.xdotool({ QStringLiteral("key"), QStringLiteral("space") }));
+        overlay = !overlay;
+        QTRY_VERIFY_WITH_TIMEOUT((whiteIn(overlayBlock()) > 0) == overlay, XServer::Timeout);
+        QVERIFY2(saver->state() == QProcess::Running, qPrintable(QStringLiteral("ended by move %1").arg(i)));
     }
-    QVERIFY(LumivaneCopy::waitForExit(saver, kEndTimeout));
+    QVERIFY(moveTo(111));
+    QVERIFY2(LumivaneCopy::waitForExit(saver, kEndTimeout), LumivaneCopy::describe(saver));
     QCOMPARE(saver->exitCode(), 0);
 }
 

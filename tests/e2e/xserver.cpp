@@ -129,6 +129,29 @@ bool XServer::resizeNested(const QSize &size)
     return true;
 }
 
+bool XServer::startScreens(const QVector<QSize> &sizes, int depth)
+{
+    QStringList arguments;
+    for (int i = 0; i < sizes.size(); ++i)
+        arguments << QStringLiteral("-screen") << QString::number(i)
+                  << sizeText(sizes.at(i)) + QStringLiteral("x%1").arg(depth);
+    arguments << QStringLiteral("-dpi") << QStringLiteral("96") << QStringLiteral("-nolisten") << QStringLiteral("tcp")
+              << QStringLiteral("-terminate");
+    return launch(_xvfb, QStringLiteral(LUMIVANE_E2E_XVFB), arguments, QProcessEnvironment::systemEnvironment())
+        && connectTo(_sDisplay, depth == 24);
+}
+
+bool XServer::useScreen(int number)
+{
+    xcb_screen_iterator_t screen = xcb_setup_roots_iterator(xcb_get_setup(_pConnection));
+    for (int i = 0; screen.rem && i < number; ++i)
+        xcb_screen_next(&screen);
+    if (!screen.rem || number < 0)
+        return false;
+    _iRoot = screen.data->root;
+    return true;
+}
+
 bool XServer::launch(QProcess &server, const QString &program, const QStringList &arguments,
                      const QProcessEnvironment &environment)
 {
@@ -151,7 +174,7 @@ bool XServer::launch(QProcess &server, const QString &program, const QStringList
     return true;
 }
 
-bool XServer::connectTo(const QString &display)
+bool XServer::connectTo(const QString &display, bool rgbScreen)
 {
     _pConnection = xcb_connect(display.toLatin1().constData(), nullptr);
     if (xcb_connection_has_error(_pConnection)) {
@@ -162,7 +185,7 @@ bool XServer::connectTo(const QString &display)
     const xcb_screen_t *screen = xcb_setup_roots_iterator(setup).data;
     _iRoot = screen->root;
     // grab() reads 32-bit little-endian pixels of a 24-bit screen.
-    if (screen->root_depth != 24 || setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST) {
+    if (rgbScreen && (screen->root_depth != 24 || setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST)) {
         _sError = QStringLiteral("the screen of %1 is not 24-bit little-endian").arg(display);
         return false;
     }

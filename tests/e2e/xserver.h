@@ -32,6 +32,12 @@ public:
     // An Xvfb with one screen of the given size; extra arguments such as
     // "-extension MIT-SHM" leave out what a server may lack.
     bool start(const QSize &size, const QStringList &extra = {});
+    // An Xvfb with one X screen per size, all of that depth; grab() only
+    // reads screens of depth 24.
+    bool startScreens(const QVector<QSize> &sizes, int depth = 24);
+    // Makes the root of X screen number the one the window tree, grabs
+    // and new windows refer to; false when the server has no such screen.
+    bool useScreen(int number);
     // An Xvfb of the outer size with an Xephyr in it whose screens stand
     // side by side, seen through Xinerama.
     bool startNested(const QSize &outer, const QVector<QSize> &screens);
@@ -87,7 +93,7 @@ public:
 private:
     bool launch(QProcess &server, const QString &program, const QStringList &arguments,
                 const QProcessEnvironment &environment);
-    bool connectTo(const QString &display);
+    bool connectTo(const QString &display, bool rgbScreen = true);
     bool startXephyr(const QSize &outer, const QStringList &arguments);
     void stop(QProcess &server);
 
