@@ -33,6 +33,12 @@ const std::uint32_t kBlueMask = 0x0000FFu;
 const char kNoSharedMemory[] = "no memory shared with the X server; frames go to it through its socket";
 // The fixed part of a PutImage request, in bytes.
 const std::uint32_t kPutImageHeader = 24;
+// The most one PutImage carries, header included. A server reads a request
+// whole before it acts on it: a frame sent as one request of several
+// megabytes makes it grow a buffer of that size and fault its pages in for
+// every frame, which costs it more than drawing. Requests of this size, as
+// Xlib sends them, go through its ordinary buffer.
+const std::uint32_t kLargestPut = 256 * 1024;
 
 bool serverStoresRgb32(xcb_connection_t *c)
 {
@@ -185,7 +191,8 @@ void FrameBuffer::Private::putThroughSocket(const QImage &image, xcb_window_t wi
 {
     // Whole rows, as many as one request carries.
     const int bytesPerLine = image.bytesPerLine();
-    const std::uint32_t maximum = xcb_get_maximum_request_length(c) * 4u;
+    const std::uint32_t maximum =
+        std::uint32_t(std::min<std::uint64_t>(kLargestPut, std::uint64_t(xcb_get_maximum_request_length(c)) * 4u));
     const int rowsPerRequest = std::max(1, int((maximum - kPutImageHeader) / std::uint32_t(bytesPerLine)));
     // The server may serve other clients between two requests: a frame of
     // several is assembled off screen and shown by one copy, never torn.
