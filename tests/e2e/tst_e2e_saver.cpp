@@ -308,10 +308,11 @@ void TestSaver::framesAreExact_data()
     QTest::newRow("mode 1") << QStringLiteral("1") << QStringList() << small;
     QTest::newRow("mode 0") << QStringLiteral("0") << QStringList() << small;
     // The X server cannot read the frames from shared memory: they go
-    // through its socket, and the saver says so once.
+    // through its socket in strips, assembled off screen and shown whole,
+    // and the saver says so once.
     QTest::newRow("mode 2, no shared memory") << QString() << noSharedMemory << small;
     QTest::newRow("mode 0, no shared memory") << QStringLiteral("0") << noSharedMemory << small;
-    // A frame larger than the longest request (16 MB) takes several.
+    // A frame larger than the longest request the server takes (16 MB).
     QTest::newRow("mode 2, no shared memory, 3840x2160") << QString() << noSharedMemory << QSize(3840, 2160);
 }
 
