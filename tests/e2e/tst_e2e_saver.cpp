@@ -336,6 +336,12 @@ void TestSaver::framesAreExact()
     const xcb_window_t window = server->waitForWindow(screen);
     QVERIFY2(window != XCB_WINDOW_NONE, LumivaneCopy::describe(saver));
     QVERIFY(server->waitForChange(screen));
+    // Nothing draws with OpenGL: a GL driver loaded at start-up (Mesa's
+    // software one pulls in a compiler library) only delays the first frame.
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(saver->processId()));
+    QVERIFY(maps.open(QIODevice::ReadOnly));
+    const QByteArray mapped = maps.readAll();
+    QVERIFY2(!mapped.contains("_dri.so") && !mapped.contains("libGLX_mesa"), "an OpenGL driver is loaded");
     if (!key.isEmpty()) {
         // Shown is not yet focused: a key sent before can get lost.
         QTRY_COMPARE_WITH_TIMEOUT(server->inputFocus(), window, XServer::Timeout);
