@@ -12,9 +12,9 @@ CreditsShadow::CreditsShadow(QLabel *label)
 
 bool CreditsShadow::Key::operator==(const Key &other) const
 {
-    return text == other.text && font == other.font && palette == other.palette && alignment == other.alignment
-        && bounds == other.bounds && dpr == other.dpr && color == other.color && offset == other.offset
-        && blurRadius == other.blurRadius;
+    return text == other.text && styleSheet == other.styleSheet && font == other.font && palette == other.palette
+        && alignment == other.alignment && bounds == other.bounds && dpr == other.dpr && color == other.color
+        && offset == other.offset && blurRadius == other.blurRadius;
 }
 
 CreditsShadow::Key CreditsShadow::currentKey(const QPainter *painter) const
@@ -22,6 +22,7 @@ CreditsShadow::Key CreditsShadow::currentKey(const QPainter *painter) const
     Key key;
     if (_pLabel) {
         key.text = _pLabel->text();
+        key.styleSheet = _pLabel->styleSheet();
         key.font = _pLabel->font();
         key.palette = _pLabel->palette();
         key.alignment = int(_pLabel->alignment());

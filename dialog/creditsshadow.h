@@ -13,8 +13,8 @@ class QLabel;
 // preview repaints the label with every frame; blurring its text again each
 // time would cost more than the frame itself. The label with its shadow is
 // drawn once into a pixmap and that pixmap is drawn from then on, until the
-// label's text, font, colours, alignment or size, or the screen's device
-// pixel ratio, change.
+// label's text, style sheet, font, colours, alignment or size, or the
+// screen's device pixel ratio, change.
 class CreditsShadow : public QGraphicsDropShadowEffect
 {
     Q_OBJECT
@@ -33,6 +33,7 @@ private:
     struct Key
     {
         QString text;
+        QString styleSheet;
         QFont font;
         QPalette palette;
         int alignment = 0;
