@@ -166,6 +166,12 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "Lumivane: no display to open a window on (%s)\n", noDisplay.constData());
         return 1;
     }
+    // Nothing here draws with OpenGL. Without this, Qt's X11 platform loads
+    // a GL driver as it starts (where there is only Mesa's software one,
+    // with a compiler library of a hundred megabytes): about half of the
+    // time from the start to the first frame.
+    if (qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION"))
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Lumivane Qt"));
     const QStringList arguments = QCoreApplication::arguments();

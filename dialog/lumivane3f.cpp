@@ -2,6 +2,7 @@
 #include "lumivane3f.h"
 
 #include "credits.h"
+#include "creditsshadow.h"
 #include "effect/qtlumivane.h"
 #include "qtbuttoncolor.h"
 
@@ -10,7 +11,6 @@
 #include <QCursor>
 #include <QDialogButtonBox>
 #include <QDir>
-#include <QGraphicsDropShadowEffect>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -49,7 +49,7 @@ QLabel *creditsLabel(const QString &text, QWidget *parent)
     label->setStyleSheet(QLatin1String(kWhiteText));
     // White text alone vanishes on the light bands of a palette; a thin
     // dark shadow keeps it readable on any colour.
-    auto *shadow = new QGraphicsDropShadowEffect(label);
+    auto *shadow = new CreditsShadow(label);
     const int offset = qMax(1, parent->logicalDpiY() / 96);
     shadow->setOffset(offset, offset);
     shadow->setBlurRadius(2 * offset);

@@ -8,6 +8,8 @@
 #include "framebuffer.h"
 
 #include <QGuiApplication>
+#include <QObject>
+#include <QTimer>
 #include <QX11Info>
 
 #include <xcb/shm.h>
@@ -33,6 +35,12 @@ const std::uint32_t kBlueMask = 0x0000FFu;
 const char kNoSharedMemory[] = "no memory shared with the X server; frames go to it through its socket";
 // The fixed part of a PutImage request, in bytes.
 const std::uint32_t kPutImageHeader = 24;
+// The most one PutImage carries, header included. A server reads a request
+// whole before it acts on it: a frame sent as one request of several
+// megabytes makes it grow a buffer of that size and fault its pages in for
+// every frame, which costs it more than drawing. Requests of this size, as
+// Xlib sends them, go through its ordinary buffer.
+const std::uint32_t kLargestPut = 256 * 1024;
 
 bool serverStoresRgb32(xcb_connection_t *c)
 {
@@ -119,6 +127,16 @@ struct FrameBuffer::Private
     QSize pixmapSize;
     bool bPending = false;
     xcb_get_input_focus_cookie_t pending {};
+    // A window asks for the same frame several times in a row as it is
+    // mapped, made full screen and exposed: the asks of one turn of the
+    // event loop are gathered and the frame is put once, at its end.
+    const QImage *pImage = nullptr;
+    QRect queuedArea;
+    bool bQueued = false;
+    QObject queueContext;
+
+    void queuePut(const QRect &area);
+    void sendQueued();
 
     bool shareImage(QImage *image, const QSize &size);
     bool attachSegment(int id);
@@ -207,7 +225,8 @@ void FrameBuffer::Private::putThroughSocket(const QImage &image, xcb_window_t wi
 {
     // Whole rows, as many as one request carries.
     const int bytesPerLine = image.bytesPerLine();
-    const std::uint32_t maximum = xcb_get_maximum_request_length(c) * 4u;
+    const std::uint32_t maximum =
+        std::uint32_t(std::min<std::uint64_t>(kLargestPut, std::uint64_t(xcb_get_maximum_request_length(c)) * 4u));
     const int rowsPerRequest = std::max(1, int((maximum - kPutImageHeader) / std::uint32_t(bytesPerLine)));
     // The server may serve other clients between two requests: a frame of
     // several is assembled off screen and shown by one copy, never torn.
@@ -233,6 +252,40 @@ void FrameBuffer::Private::putThroughSocket(const QImage &image, xcb_window_t wi
     }
 }
 
+void FrameBuffer::Private::queuePut(const QRect &area)
+{
+    queuedArea |= area;
+    if (bQueued)
+        return;
+    bQueued = true;
+    QTimer::singleShot(0, &queueContext, [this] { sendQueued(); });
+}
+
+void FrameBuffer::Private::sendQueued()
+{
+    if (!bQueued)
+        return;
+    bQueued = false;
+    const QRect part = queuedArea & pImage->rect();
+    queuedArea = QRect();
+    if (part.isEmpty() || iWindow == XCB_WINDOW_NONE)
+        return;
+    // A copy of the image somebody made writeable lies elsewhere than the
+    // segment: the server gets the pixels from that copy then.
+    if (pShared && pImage->constBits() == pShared) {
+        xcb_shm_put_image(c, iWindow, iGc, std::uint16_t(pImage->width()), std::uint16_t(pImage->height()),
+                          std::uint16_t(part.x()), std::uint16_t(part.y()), std::uint16_t(part.width()),
+                          std::uint16_t(part.height()), std::int16_t(part.x()), std::int16_t(part.y()), kDepth,
+                          XCB_IMAGE_FORMAT_Z_PIXMAP, 0, iSegment, 0);
+    } else {
+        putThroughSocket(*pImage, iWindow);
+    }
+    // The server answers in order: its reply says the put has been read.
+    pending = xcb_get_input_focus(c);
+    bPending = true;
+    xcb_flush(c);
+}
+
 void FrameBuffer::Private::releasePixmap()
 {
     if (iPixmap != 0)
@@ -246,6 +299,7 @@ FrameBuffer::FrameBuffer()
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         return;
+    d->pImage = &_image;
     d->c = QX11Info::connection();
     d->bDirect = d->c && serverStoresRgb32(d->c);
     d->bShm = d->bDirect && serverSharesMemory(d->c);
@@ -304,26 +358,14 @@ bool FrameBuffer::put(Platform::WindowHandle window, const QRect &area)
         sayOnce("the window takes no 32-bit pixels as they are; frames are painted through Qt");
         return false;
     }
-    const QRect part = area & _image.rect();
-    // A copy of the image somebody made writeable lies elsewhere than the
-    // segment: the server gets the pixels from that copy then.
-    if (d->pShared && _image.constBits() == d->pShared) {
-        xcb_shm_put_image(d->c, d->iWindow, d->iGc, std::uint16_t(_image.width()), std::uint16_t(_image.height()),
-                          std::uint16_t(part.x()), std::uint16_t(part.y()), std::uint16_t(part.width()),
-                          std::uint16_t(part.height()), std::int16_t(part.x()), std::int16_t(part.y()), kDepth,
-                          XCB_IMAGE_FORMAT_Z_PIXMAP, 0, d->iSegment, 0);
-    } else {
-        d->putThroughSocket(_image, d->iWindow);
-    }
-    // The server answers in order: its reply says the put has been read.
-    d->pending = xcb_get_input_focus(d->c);
-    d->bPending = true;
-    xcb_flush(d->c);
+    d->queuePut(area);
     return true;
 }
 
 void FrameBuffer::waitUntilRead()
 {
+    // A frame asked for but not yet put goes now, before the image changes.
+    d->sendQueued();
     if (!d->bPending)
         return;
     d->bPending = false;

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 // The settings dialog and its colour buttons. CTest runs this program from a
 // temporary copy of its directory, once per forced logical DPI.
+#include "dialog/creditsshadow.h"
 #include "dialog/lumivane3f.h"
 #include "dialog/qtbuttoncolor.h"
 #include "effect/qtlumivane.h"
 #include "effect/wavefield.h"
 #include "reference.h"
+#include "support/imagediff.h"
 #include "support/inifixture.h"
 #include "support/permissionsenforced.h"
 
@@ -16,6 +18,7 @@
 #include <QDateTime>
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QGraphicsDropShadowEffect>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -51,6 +54,22 @@ QLabel *fpsLabel(Lumivane3F &dialog)
 // the top-level widgets once its modal loop runs, notes the colour it offers,
 // sets the chosen one and accepts it. Nothing is answered once the context
 // is gone, should no dialog open.
+int largestChannelDifference(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size())
+        return 256;
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb pa = a.pixel(x, y);
+            const QRgb pb = b.pixel(x, y);
+            largest = qMax(largest, qMax(qAbs(qRed(pa) - qRed(pb)), qAbs(qGreen(pa) - qGreen(pb))));
+            largest = qMax(largest, qMax(qAbs(qBlue(pa) - qBlue(pb)), qAbs(qAlpha(pa) - qAlpha(pb))));
+        }
+    }
+    return largest;
+}
+
 void acceptColorDialog(const QColor &chosen, QColor *offered, QObject *context)
 {
     *offered = QColor();
@@ -94,6 +113,9 @@ private slots:
     void fitsTheRoom();
     void creditsAndFlags();
     void creditsReadableOnAnyPalette();
+    void creditsShadowLooksTheSame_data();
+    void creditsShadowLooksTheSame();
+    void creditsShadowDrawnOnce();
     void steadyControls_data();
     void steadyControls();
     void sliderStartsFromStoredRate_data();
@@ -409,6 +431,85 @@ void TestDialog::creditsReadableOnAnyPalette()
     const int below = onBlack.height() - 1 - last;
     QVERIFY2(qAbs(above - below) <= onBlack.height() / 10,
              qPrintable(QStringLiteral("%1 px above, %2 px below").arg(above).arg(below)));
+}
+
+void TestDialog::creditsShadowLooksTheSame_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QPoint>("position");
+    QTest::addColumn<int>("offset");
+    QTest::newRow("one line at the corner") << QStringLiteral("Lumivane Qt") << QPoint(0, 0) << 1;
+    QTest::newRow("two lines inside") << QStringLiteral("first line\nsecond, longer line") << QPoint(13, 7) << 1;
+    QTest::newRow("wider shadow") << QStringLiteral("Lumivane Qt") << QPoint(5, 21) << 3;
+}
+
+// The cached shadow shows the pixels Qt's drop shadow shows, drawn anew and
+// from the cache alike.
+void TestDialog::creditsShadowLooksTheSame()
+{
+    QFETCH(QString, text);
+    QFETCH(QPoint, position);
+    QFETCH(int, offset);
+    QWidget host;
+    host.resize(200, 80);
+    host.setAutoFillBackground(true);
+    QPalette palette = host.palette();
+    palette.setColor(QPalette::Window, QColor(170, 200, 90));
+    host.setPalette(palette);
+    auto *label = new QLabel(text, &host);
+    label->setStyleSheet(QStringLiteral("QLabel { color : white; }"));
+    label->move(position);
+    label->adjustSize();
+    const auto shadowOn = [&](QGraphicsDropShadowEffect *shadow) {
+        shadow->setOffset(offset, offset);
+        shadow->setBlurRadius(2 * offset);
+        shadow->setColor(Qt::black);
+        label->setGraphicsEffect(shadow);
+    };
+    shadowOn(new QGraphicsDropShadowEffect(label));
+    const QImage qtShadow = host.grab().toImage();
+    auto *cached = new CreditsShadow(label);
+    shadowOn(cached);
+    const QImage drawn = host.grab().toImage();
+    const QImage fromCache = host.grab().toImage();
+    QCOMPARE(cached->renderCount(), 1);
+    // Text and shadow are blended together first, then over the preview:
+    // rounding differs by at most one step in a channel.
+    QVERIFY2(largestChannelDifference(drawn, qtShadow) <= 1, qPrintable(firstDifference(drawn, qtShadow)));
+    QCOMPARE(fromCache, drawn);
+}
+
+// The preview repaints the credits with every frame; their shadows are drawn
+// again only when a label's text or size changes.
+void TestDialog::creditsShadowDrawnOnce()
+{
+    Lumivane3F dialog;
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    const auto labels = dialog.preview()->findChildren<QLabel *>();
+    QVERIFY(!labels.isEmpty());
+    const auto renders = [&] {
+        QVector<int> counts;
+        for (QLabel *label : labels)
+            counts.append(qobject_cast<CreditsShadow *>(label->graphicsEffect())->renderCount());
+        return counts;
+    };
+    dialog.preview()->repaint();
+    const QVector<int> shown = renders();
+    for (int count : shown)
+        QVERIFY(count >= 1);
+    const int frame = QtLumivane::frameCounter();
+    QTRY_VERIFY(QtLumivane::frameCounter() >= frame + 3);
+    for (int i = 0; i < 3; ++i)
+        dialog.preview()->repaint();
+    QCOMPARE(renders(), shown);
+
+    labels[0]->setText(labels[0]->text() + QLatin1Char('!'));
+    dialog.preview()->repaint();
+    QCOMPARE(renders()[0], shown[0] + 1);
+    labels[1]->resize(labels[1]->size() + QSize(4, 0));
+    dialog.preview()->repaint();
+    QCOMPARE(renders()[1], shown[1] + 1);
 }
 
 void TestDialog::steadyControls_data()

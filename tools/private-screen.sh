@@ -5,7 +5,8 @@
 # away when the script exits; so does the saver whose pid is in saver_pid.
 #
 #   . tools/private-screen.sh; private_screen path/to/Lumivane.scr WxH
-# leaves the copy in $work/Lumivane.scr.
+# leaves the copy in $work/Lumivane.scr. With NO_SHM set the server has no
+# MIT-SHM extension.
 
 work=""
 xvfb_pid=""
@@ -20,7 +21,9 @@ private_screen() {
     work=$(mktemp -d)
     trap private_screen_cleanup EXIT
     cp "$1" "$work/Lumivane.scr"
-    Xvfb -displayfd 3 -screen 0 "${2}x24" -nolisten tcp 3>"$work/display" 2>/dev/null &
+    local no_shm=()
+    [ -n "${NO_SHM:-}" ] && no_shm=(-extension MIT-SHM)
+    Xvfb -displayfd 3 -screen 0 "${2}x24" -nolisten tcp "${no_shm[@]}" 3>"$work/display" 2>/dev/null &
     xvfb_pid=$!
     for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
     [ -s "$work/display" ] || { echo "Xvfb did not start" >&2; exit 1; }

@@ -5,8 +5,12 @@
 # and then a measured stretch, the turns alternate for a number of rounds,
 # and the medians and their ratios are printed. Counts user + system
 # seconds per second of wall time of the contender's process (all its
-# threads) and, apart, of the X server, and the contender's context
-# switches per second.
+# threads), of the X server, and both together (a user pays both); the
+# frames that reached the screen per second, as the server saw them
+# (lumivane-frames from the saver's build folder); the processor time per
+# frame; and the contender's context switches per second. A contender that
+# cannot keep its rate shows it in its frames per second: compare the cost
+# per frame then.
 #
 #   tools/saver-compare.sh path/to/Lumivane.scr [rounds=3] [seconds=20] [screens=1920x1080] [contenders...]
 #
@@ -20,6 +24,9 @@
 # another build to run instead, as mode2@path/to/Lumivane.scr, so that two
 # builds take turns in one run; floor@path/to/Lumivane.scr runs the
 # lumivane-floor of that build.
+#
+# With NO_SHM=1 the X server has no MIT-SHM extension, as a remote display:
+# every frame goes through its socket.
 set -euo pipefail
 
 exe=$(readlink -f "$1")
@@ -112,44 +119,65 @@ start_contender() {
     esac
 }
 
-declare -A cpu server rate
+frames_tool="$(dirname "$exe")/lumivane-frames"
+[ -x "$frames_tool" ] || { echo "$frames_tool is missing: build the target lumivane-frames" >&2; exit 1; }
+percent() { awk -v v="$1" 'BEGIN { printf "%6.2f", v * 100 }'; }
+# Milliseconds of processor time per frame shown, or "-" without frames.
+per_frame() { awk -v v="$1" -v f="$2" 'BEGIN { if (f > 0) printf "%6.2f", v * 1000 / f; else printf "%6s", "-" }'; }
+
+declare -A cpu server total fps rate
 for round in $(seq "$rounds"); do
     for contender in "${contenders[@]}"; do
         start_contender "$contender"
         sleep "$warmup"
         kill -0 "$saver_pid" 2>/dev/null || { echo "$contender ended early" >&2; exit 1; }
+        "$frames_tool" "$seconds" >"$work/frames" &
+        frames_pid=$!
         t0=$(cpu_ticks "$saver_pid"); x0=$(cpu_ticks "$server_pid"); s0=$(switches "$saver_pid")
         n0=$(date +%s%N)
-        sleep "$seconds"
+        wait "$frames_pid" || { echo "counting the frames of $contender failed" >&2; exit 1; }
         t1=$(cpu_ticks "$saver_pid"); x1=$(cpu_ticks "$server_pid"); s1=$(switches "$saver_pid")
         n1=$(date +%s%N)
         kill "$saver_pid"
         wait "$saver_pid" 2>/dev/null || true
         saver_pid=
-        read -r c x r < <(awk -v t=$((t1 - t0)) -v x=$((x1 - x0)) -v s=$((s1 - s0)) -v hz="$ticks" \
-            -v ns=$((n1 - n0)) 'BEGIN { w = ns / 1e9; printf "%.4f %.4f %.0f\n", t / hz / w, x / hz / w, s / w }')
-        printf 'round %d  %-13s %6.2f %% of a core  (X server %5.2f %%)  %4d switches/s\n' \
-            "$round" "$contender" "$(awk -v c="$c" 'BEGIN { print c * 100 }')" \
-            "$(awk -v x="$x" 'BEGIN { print x * 100 }')" "$r"
+        read -r c x f r < <(awk -v t=$((t1 - t0)) -v x=$((x1 - x0)) -v s=$((s1 - s0)) -v hz="$ticks" \
+            -v ns=$((n1 - n0)) -v n="$(cat "$work/frames")" -v secs="$seconds" \
+            'BEGIN { w = ns / 1e9; printf "%.5f %.5f %.3f %.0f\n", t / hz / w, x / hz / w, n / secs, s / w }')
+        all=$(awk -v c="$c" -v x="$x" 'BEGIN { printf "%.5f", c + x }')
+        printf 'round %d  %-13s %5.1f fps  program %s %%  X server %s %%  total %s %% of a core  %s ms/frame  %5d switches/s\n' \
+            "$round" "$contender" "$f" "$(percent "$c")" "$(percent "$x")" "$(percent "$all")" \
+            "$(per_frame "$all" "$f")" "$r"
         cpu[$contender]+="$c "
         server[$contender]+="$x "
+        total[$contender]+="$all "
+        fps[$contender]+="$f "
         rate[$contender]+="$r "
     done
 done
 
-median() { tr ' ' '\n' | grep -v '^$' | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-echo "medians of $rounds rounds, ${seconds} s each, screens $screens:"
+# The middle value, or the mean of the two middle ones for an even count.
+median() {
+    tr ' ' '\n' | grep -v '^$' | sort -g |
+        awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+echo "medians of $rounds rounds, ${seconds} s each, screens $screens${NO_SHM:+, no MIT-SHM}:"
 first=${contenders[0]}
-first_median=$(median <<<"${cpu[$first]}")
+first_program=$(median <<<"${cpu[$first]}")
+first_total=$(median <<<"${total[$first]}")
 for contender in "${contenders[@]}"; do
-    m=$(median <<<"${cpu[$contender]}")
-    printf '  %-13s %6.2f %% of a core  (X server %5.2f %%)  %4d switches/s  %s\n' "$contender" \
-        "$(awk -v c="$m" 'BEGIN { print c * 100 }')" \
-        "$(awk -v c="$(median <<<"${server[$contender]}")" 'BEGIN { print c * 100 }')" \
+    c=$(median <<<"${cpu[$contender]}")
+    x=$(median <<<"${server[$contender]}")
+    all=$(median <<<"${total[$contender]}")
+    f=$(median <<<"${fps[$contender]}")
+    printf '  %-13s %5.1f fps  program %s %%  X server %s %%  total %s %% of a core  %s ms/frame  %5.0f switches/s  %s\n' \
+        "$contender" "$f" "$(percent "$c")" "$(percent "$x")" "$(percent "$all")" "$(per_frame "$all" "$f")" \
         "$(median <<<"${rate[$contender]}")" \
-        "$(awk -v a="$m" -v b="$first_median" -v f="$first" 'BEGIN { if (b > 0) printf "%.2f x %s", a / b, f }')"
+        "$(awk -v a="$c" -v b="$first_program" -v t="$all" -v u="$first_total" -v f="$first" \
+            'BEGIN { if (b > 0 && u > 0) printf "program %.2fx, total %.2fx %s", a / b, t / u, f }')"
 done
 if [[ " ${contenders[*]} " == *" interference "* && "$first" != interference ]]; then
-    awk -v a="$first_median" -v b="$(median <<<"${cpu[interference]}")" -v f="$first" \
-        'BEGIN { if (b > 0) printf "%s / interference = %.2f\n", f, a / b }'
+    awk -v a="$first_program" -v b="$(median <<<"${cpu[interference]}")" \
+        -v t="$first_total" -v u="$(median <<<"${total[interference]}")" -v f="$first" \
+        'BEGIN { if (b > 0 && u > 0) printf "%s / interference: program %.2f, total %.2f\n", f, a / b, t / u }'
 fi

@@ -65,5 +65,7 @@ for run in $(seq "$runs"); do
     echo "run $run: $usage CPU seconds per second"
     results+=("$usage")
 done
-median=$(printf '%s\n' "${results[@]}" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
+# Of an even count, the mean of the two middle values.
+median=$(printf '%s\n' "${results[@]}" | sort -n |
+    awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else printf "%.3f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }')
 echo "median of $runs: $median CPU seconds per second ($size, $state, ${seconds} s)"

@@ -318,10 +318,11 @@ void TestSaver::framesAreExact_data()
     QTest::newRow("mode 1") << QStringLiteral("1") << QStringList() << small;
     QTest::newRow("mode 0") << QStringLiteral("0") << QStringList() << small;
     // The X server cannot read the frames from shared memory: they go
-    // through its socket, and the saver says so once.
+    // through its socket in strips, assembled off screen and shown whole,
+    // and the saver says so once.
     QTest::newRow("mode 2, no shared memory") << QString() << noSharedMemory << small;
     QTest::newRow("mode 0, no shared memory") << QStringLiteral("0") << noSharedMemory << small;
-    // A frame larger than the longest request (16 MB) takes several.
+    // A frame larger than the longest request the server takes (16 MB).
     QTest::newRow("mode 2, no shared memory, 3840x2160") << QString() << noSharedMemory << QSize(3840, 2160);
 }
 
@@ -345,6 +346,12 @@ void TestSaver::framesAreExact()
     const xcb_window_t window = server->waitForWindow(screen);
     QVERIFY2(window != XCB_WINDOW_NONE, LumivaneCopy::describe(saver));
     QVERIFY(server->waitForChange(screen));
+    // Nothing draws with OpenGL: a GL driver loaded at start-up (Mesa's
+    // software one pulls in a compiler library) only delays the first frame.
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(saver->processId()));
+    QVERIFY(maps.open(QIODevice::ReadOnly));
+    const QByteArray mapped = maps.readAll();
+    QVERIFY2(!mapped.contains("_dri.so") && !mapped.contains("libGLX_mesa"), "an OpenGL driver is loaded");
     if (!key.isEmpty()) {
         // Shown is not yet focused: a key sent before can get lost.
         QTRY_COMPARE_WITH_TIMEOUT(server->inputFocus(), window, XServer::Timeout);
