@@ -33,10 +33,9 @@ ctest --test-dir build -L unit -j "$jobs" --output-on-failure
 step "End-to-end tests on Xvfb"
 ctest --test-dir build -L e2e --output-on-failure
 
-step "Debian package"
-rm -f build/lumivane_*.deb
-(cd build && cpack -G DEB)
-tests/package-check.sh build/lumivane_*.deb
+step "Debian package (its own hardened build in build-deb), checked with lintian"
+scripts/package.sh
+tests/package-check.sh build-deb/lumivane_*.deb
 
 step "Row bands under ThreadSanitizer"
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMIVANE_TSAN=ON -DLUMIVANE_WERROR=ON -DLUMIVANE_BUILD_TESTS=ON

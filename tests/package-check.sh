@@ -2,8 +2,10 @@
 # SPDX-License-Identifier: MIT
 # Checks a Debian package made by `cpack -G DEB`: lists it, unpacks it into
 # a temporary root and looks at what a user gets: the programs, the
-# xscreensaver launcher naming the installed saver, its description, and
-# dependencies read from the Qt libraries.
+# xscreensaver launcher naming the installed saver, its description, the
+# manual pages, the licence and changelog, a version that sorts after the
+# first package's, and dependencies read from the Qt libraries. Then runs
+# lintian on it: any error fails, warnings and the rest are shown.
 # Usage: tests/package-check.sh <lumivane_..._arch.deb>
 set -eu
 deb=$1
@@ -30,4 +32,19 @@ depends=$(dpkg-deb --field "$deb" Depends)
 for library in libqt5widgets5 libqt5gui5 libqt5core5a libxcb1; do
   echo "$depends" | grep -q "$library" || fail "Depends lacks $library: $depends"
 done
-echo "package-check: $deb holds the programs, the launcher and its description"
+for page in lumivane Lumivane.scr lumivane-render; do
+  path=$(man -w -M "$root/usr/share/man" "$page") || fail "no manual page $page"
+  # man prints roff's complaints about a page on standard error.
+  complaints=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$path" 2>&1 >/dev/null)
+  [ -z "$complaints" ] || fail "manual page $page: $complaints"
+done
+doc=$root/usr/share/doc/lumivane
+grep -q '^License: Expat$' "$doc/copyright" || fail "no licence in $doc/copyright"
+version=$(dpkg-deb --field "$deb" Version)
+zcat "$doc/changelog.Debian.gz" | head -n 1 | grep -q -F "lumivane ($version)" \
+  || fail "the changelog's first entry is not version $version"
+# Packages before this one were all 0.0.0: apt must see this one as newer.
+dpkg --compare-versions "$version" gt 0.0.0 || fail "version $version does not sort after 0.0.0"
+
+lintian -EvIL +pedantic --fail-on error "$deb" || fail "lintian reports errors"
+echo "package-check: $deb holds the programs, the launcher, its description and the manual pages, and lintian finds no error"

@@ -1,0 +1,23 @@
+#!/bin/sh
+# SPDX-License-Identifier: MIT
+# Builds the Debian package in build-deb/ (a folder of its own, so that no
+# developer build is reconfigured): a release build with Debian's hardening
+# flags and the settings kept per user, stripped by CPack.
+# Prints the package's path last. Needs the packages of scripts/deps.sh.
+set -eu
+cd "$(dirname "$0")/.."
+out=build-deb
+# dpkg-buildflags gives Debian's flags: fortified functions, the strong stack
+# protector, read-only relocations bound at start (PIE is the compiler's
+# default on Debian). CMake reads CXXFLAGS and LDFLAGS when it first
+# configures a folder, so the folder is made anew each time.
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+CXXFLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
+LDFLAGS=$(dpkg-buildflags --get LDFLAGS)
+export CXXFLAGS LDFLAGS
+rm -rf "$out"
+cmake -S . -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLUMIVANE_USER_SETTINGS=ON \
+  -DLUMIVANE_BUILD_TESTS=OFF ${LUMIVANE_PACKAGE_CMAKE_ARGS:-}
+cmake --build "$out"
+(cd "$out" && cpack -G DEB)
+ls "$PWD/$out"/lumivane_*.deb
