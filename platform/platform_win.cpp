@@ -410,6 +410,8 @@ bool monitorArea(WindowHandle window, int *x, int *y, int *width, int *height)
 void markSaverWindow(WindowHandle window)
 {
     // A tool window gets no taskbar button and no Alt+Tab entry.
+    if (!windowExists(window))
+        return;
     const HWND hwnd = toHwnd(window);
     SetWindowLongPtrW(hwnd, GWL_EXSTYLE, GetWindowLongPtrW(hwnd, GWL_EXSTYLE) | WS_EX_TOOLWINDOW);
 }
