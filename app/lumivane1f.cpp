@@ -9,6 +9,7 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QShowEvent>
 
 #include <algorithm>
 #include <climits>
@@ -106,8 +107,23 @@ bool Lumivane1F::eventFilter(QObject *, QEvent *event)
     }
 }
 
-bool Lumivane1F::nativeEvent(const QByteArray &eventType, void *message, long *)
+void Lumivane1F::showEvent(QShowEvent *event)
 {
+    // The native window exists now and is not yet mapped, which is when
+    // the window system reads what kind of window it is.
+    if (!event->spontaneous() && isWindow())
+        Platform::markSaverWindow(Platform::WindowHandle(winId()));
+    QtLumivane::showEvent(event);
+}
+
+bool Lumivane1F::nativeEvent(const QByteArray &eventType, void *message, long *result)
+{
+    // Neither the system nor another program closes the saver behind the
+    // user's back or starts another screen saver over it.
+    if (Platform::refusedSystemCommand(eventType.constData(), message)) {
+        *result = 0;
+        return true;
+    }
     const auto own = Platform::WindowHandle(internalWinId());
     const bool destroyed
         = Platform::classifyNativeEvent(eventType.constData(), message, own) == Platform::NativeEvent::Destroyed;

@@ -36,4 +36,5 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     bool nativeEvent(const QByteArray &eventType, void *message, long *result) override;
+    void showEvent(QShowEvent *event) override;
 };

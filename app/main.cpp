@@ -92,8 +92,8 @@ int runSettings(Platform::WindowHandle owner)
         dialog.placeOver(owner);
     dialog.show();
     // Only now: Qt sets a dialog's owner from its own windows as it shows it.
-    if (owner)
-        Platform::setOwner(Platform::WindowHandle(dialog.winId()), owner);
+    if (owner && Platform::setOwner(Platform::WindowHandle(dialog.winId()), owner))
+        dialog.blockOwner(owner);
     return QApplication::exec();
 }
 

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "lumivane3f.h"
 
+#include "colorbuttonaccessible.h"
 #include "credits.h"
 #include "creditsshadow.h"
+#include "focusring.h"
 #include "effect/qtlumivane.h"
 #include "qtbuttoncolor.h"
 
@@ -40,7 +42,8 @@ int fullPreviewHeight(int dpi)
 
 QString fpsText(int fps)
 {
-    return QStringLiteral("Frames per second (%1):").arg(fps);
+    // Alt+F reaches the slider.
+    return Lumivane3F::tr("&Frames per second (%1):").arg(fps);
 }
 
 QLabel *creditsLabel(const QString &text, QWidget *parent)
@@ -63,6 +66,8 @@ QLabel *creditsLabel(const QString &text, QWidget *parent)
 Lumivane3F::Lumivane3F(QWidget *parent)
     : QDialog(parent, Qt::WindowTitleHint | Qt::WindowSystemMenuHint)
 {
+    // Screen readers learn that the one label names all three colours.
+    ColorButtonAccessible::install();
     auto *previewBox = new QGroupBox(this);
     _pPreview = new QtLumivane(previewBox);
     buildCredits();
@@ -71,7 +76,8 @@ Lumivane3F::Lumivane3F(QWidget *parent)
     previewLayout->addWidget(_pPreview);
 
     auto *controlsBox = new QGroupBox(this);
-    auto *chooseLabel = new QLabel(tr("Choose colors:"), controlsBox);
+    // Alt+C reaches the first colour, Tab the others.
+    auto *chooseLabel = new QLabel(tr("&Choose colors:"), controlsBox);
     auto *button1 = new QtButtonColor(_pPreview->color1(), controlsBox);
     connect(button1, SIGNAL(colorChanged(const QColor &)), this, SLOT(slotColor1(const QColor &)));
     auto *button2 = new QtButtonColor(_pPreview->color2(), controlsBox);
@@ -80,8 +86,15 @@ Lumivane3F::Lumivane3F(QWidget *parent)
     connect(button3, SIGNAL(colorChanged(const QColor &)), this, SLOT(slotColor3(const QColor &)));
 
     QtButtonColor *const buttons[] = { button1, button2, button3 };
-    for (int i = 0; i < 3; ++i)
+    // What each colour sets in the picture: the lowest, the middle and the
+    // highest values of the wave field.
+    const QString parts[] = { tr("Color of the wave troughs: %1"), tr("Color of the middle: %1"),
+                              tr("Color of the wave crests: %1") };
+    for (int i = 0; i < 3; ++i) {
         buttons[i]->setAccessibleName(tr("Color %1").arg(i + 1));
+        buttons[i]->setToolTipText(parts[i]);
+        buttons[i]->setLabel(chooseLabel);
+    }
     chooseLabel->setBuddy(button1);
 
     auto *slider = new QSlider(Qt::Horizontal, controlsBox);
@@ -114,6 +127,9 @@ Lumivane3F::Lumivane3F(QWidget *parent)
     QPushButton *ok = buttonBox->button(QDialogButtonBox::Ok);
     ok->setIcon(QApplication::style()->standardIcon(QStyle::SP_DialogOkButton));
     connect(ok, SIGNAL(clicked()), this, SLOT(slotOk()));
+    // The same words with a mnemonic each; Alt+C belongs to the colours.
+    ok->setText(tr("&OK"));
+    cancel->setText(tr("C&ancel"));
 
     // Keyboard users go through the choices in reading order, then confirm.
     setTabOrder(button1, button2);
@@ -129,6 +145,12 @@ Lumivane3F::Lumivane3F(QWidget *parent)
     layout->addWidget(previewBox);
     layout->addWidget(controlsBox);
     layout->addWidget(buttonBox);
+    // A focus mark that shows on any colour and tells the focused OK from
+    // the merely default one, whatever the style.
+    for (QWidget *marked : { static_cast<QWidget *>(button1), static_cast<QWidget *>(button2),
+                             static_cast<QWidget *>(button3), static_cast<QWidget *>(ok),
+                             static_cast<QWidget *>(cancel) })
+        new FocusRing(marked);
 
     // Where QDialog places a window without a parent: the screen under
     // the mouse pointer.
@@ -346,11 +368,51 @@ void Lumivane3F::placeOver(Platform::WindowHandle _hOwner)
     adjustSize();
     QRect placed(QPoint(0, 0), size());
     placed.moveCenter(QRect(x, y, width, height).center());
-    if (const QScreen *screen = QGuiApplication::screenAt(placed.center())) {
+    const QScreen *screen = QGuiApplication::screenAt(placed.center());
+    if (!screen) {
+        // A minimised owner lies far off every screen: the dialog goes to
+        // the middle of the owner's monitor instead, or of the primary
+        // screen.
+        QRect area;
+        if (Platform::monitorArea(_hOwner, &x, &y, &width, &height))
+            area = QRect(x, y, width, height);
+        else if (const QScreen *primary = QGuiApplication::primaryScreen())
+            area = primary->availableGeometry();
+        placed.moveCenter(area.center());
+        screen = QGuiApplication::screenAt(placed.center());
+    }
+    if (screen) {
         const QRect area = screen->availableGeometry();
         const QPoint last(area.x() + area.width() - placed.width(), area.y() + area.height() - placed.height());
         placed.moveTo(qBound(area.x(), placed.x(), qMax(area.x(), last.x())),
                       qBound(area.y(), placed.y(), qMax(area.y(), last.y())));
     }
     move(placed.topLeft());
+}
+
+void Lumivane3F::blockOwner(Platform::WindowHandle _hOwner)
+{
+    releaseOwner();
+    if (Platform::enableWindow(_hOwner, false))
+        _hBlockedOwner = _hOwner;
+}
+
+void Lumivane3F::done(int _iResult)
+{
+    // Before the dialog hides, so that the system can give the activation
+    // back to the owner.
+    releaseOwner();
+    QDialog::done(_iResult);
+}
+
+void Lumivane3F::releaseOwner()
+{
+    if (_hBlockedOwner)
+        Platform::enableWindow(_hBlockedOwner, true);
+    _hBlockedOwner = 0;
+}
+
+Lumivane3F::~Lumivane3F()
+{
+    releaseOwner();
 }

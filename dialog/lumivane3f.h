@@ -20,6 +20,7 @@ class Lumivane3F : public QDialog
 
 public:
     explicit Lumivane3F(QWidget *parent = nullptr);
+    ~Lumivane3F() override;
 
     QtLumivane *preview() const { return _pPreview; }
 
@@ -32,7 +33,15 @@ public:
     void fitInto(const QRect &_room);
     // Centres the dialog over the frame of owner, a window of another
     // program (the system's screen saver settings), kept on its screen.
+    // An owner that is minimised or off every screen gives a dialog centred
+    // on the owner's monitor, or else on the primary screen.
     void placeOver(Platform::WindowHandle _hOwner);
+    // Makes the dialog modal to owner, a window of another program: owner
+    // takes no input until the dialog closes, however it closes.
+    void blockOwner(Platform::WindowHandle _hOwner);
+
+public slots:
+    void done(int _iResult) override;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -55,6 +64,7 @@ private:
     void reserveFpsLabelWidth();
     QMargins frameAllowance() const;
     void showSaveFailure(const QString &_sReason);
+    void releaseOwner();
 
     QLabel *_pLabelFps;
     QtLumivane *_pPreview;
@@ -65,4 +75,5 @@ private:
     QMargins _creditsMargins;
     int _iCreditsSpacing = 0;
     bool _bFollowsScreen = false;
+    Platform::WindowHandle _hBlockedOwner = 0;
 };

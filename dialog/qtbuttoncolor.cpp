@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "qtbuttoncolor.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QColorDialog>
 #include <QCursor>
@@ -29,7 +30,20 @@ void QtButtonColor::setColor(const QColor &color)
                       .arg(color.name()));
     // What a screen reader says after the button's name.
     setAccessibleDescription(color.name());
+    updateToolTip();
     emit colorChanged(color);
+}
+
+void QtButtonColor::setToolTipText(const QString &text)
+{
+    _sToolTipText = text;
+    updateToolTip();
+}
+
+void QtButtonColor::updateToolTip()
+{
+    if (!_sToolTipText.isEmpty())
+        setToolTip(_sToolTipText.arg(color().name()));
 }
 
 QColor QtButtonColor::color() const
@@ -60,6 +74,14 @@ QSize QtButtonColor::minimumSizeHint() const
 void QtButtonColor::slotClicked()
 {
     const QColor chosen = QColorDialog::getColor(color(), parentWidget());
-    if (chosen.isValid())
-        setColor(chosen);
+    if (!chosen.isValid())
+        return;
+    setColor(chosen);
+    // The focus came back as the colour dialog closed, and a screen reader
+    // said the old colour then: told again, now that the description is
+    // the new one.
+    if (hasFocus()) {
+        QAccessibleEvent focus(this, QAccessible::Focus);
+        QAccessible::updateAccessibility(&focus);
+    }
 }

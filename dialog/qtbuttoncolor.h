@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 
 // A push button whose whole background is one colour; a click lets the
@@ -13,6 +15,12 @@ public:
     explicit QtButtonColor(const QColor &_cColor, QWidget *parent = nullptr);
 
     void setColor(const QColor &_cColor);
+    // The tooltip, with %1 where the colour's #rrggbb goes.
+    void setToolTipText(const QString &_sText);
+    // The label that names the button to a screen reader, which need not
+    // be the label's buddy (several buttons may share one label).
+    void setLabel(QLabel *label) { _pLabel = label; }
+    QLabel *label() const { return _pLabel; }
     // The colour shown, as the style sheet put it into the palette.
     QColor color() const;
 
@@ -26,4 +34,10 @@ signals:
 
 private slots:
     void slotClicked();
+
+private:
+    void updateToolTip();
+
+    QString _sToolTipText;
+    QPointer<QLabel> _pLabel;
 };

@@ -16,8 +16,10 @@ using WindowHandle = std::uintptr_t;
 // Each saver window says true when it is built and false when it goes.
 // The system's screen-saver-running flag is set by every saver window and
 // cleared only when the last saver window of the last saver process goes,
-// so one saver ending never clears the flag another still shows. Where the
-// system keeps no such flag only this process's count is kept.
+// so one saver ending never clears the flag another still shows; a flag
+// that was already set when the first saver started (by another program or
+// the system) is left set. Where the system keeps no such flag only this
+// process's count is kept.
 void setScreenSaverRunning(bool running);
 // Whether this process has a saver window.
 bool screenSaverRunning();
@@ -48,6 +50,21 @@ bool windowFrame(WindowHandle window, int *x, int *y, int *width, int *height);
 // Makes the top-level window owned by owner, a window of another program:
 // it stays in front of its owner. False when either is gone.
 bool setOwner(WindowHandle window, WindowHandle owner);
+// Lets a window of another program take input again, or not: a modal
+// dialog's owner is disabled while the dialog is open. False where the
+// window is gone or the window system has no such state.
+bool enableWindow(WindowHandle window, bool enabled);
+// The work area of the monitor the window is on, or was on before it was
+// minimised; false where it cannot be told.
+bool monitorArea(WindowHandle window, int *x, int *y, int *width, int *height);
+
+// Makes a saver window, created and not yet shown, one that the taskbar
+// and the window switcher (Alt+Tab, pagers) leave out.
+void markSaverWindow(WindowHandle window);
+// Whether a native message to a saver window is a system command the saver
+// refuses while it runs: closing it, starting another screen saver over
+// it, or switching to another window.
+bool refusedSystemCommand(const char *eventType, void *message);
 
 // Whether a window of another program has the activation (the keyboard's
 // focus) now; false while no window has it or one of ours does.

@@ -30,6 +30,11 @@ int s_iSaverWindows = 0;
 // name still opening after ours is closed means another saver runs.
 HANDLE s_hSaverMarker = nullptr;
 const wchar_t kSaverMarkerName[] = L"Local\\Lumivane saver running";
+// Held by every saver process that found the running flag set by someone
+// else (another program or the system) when the first of the savers began:
+// the flag is theirs, and no saver clears it.
+HANDLE s_hForeignFlagMarker = nullptr;
+const wchar_t kForeignFlagMarkerName[] = L"Local\\Lumivane saver flag set before";
 
 HWND toHwnd(WindowHandle window)
 {
@@ -49,6 +54,29 @@ Function user32Function(const char *name)
     // Through void (*)(), the one function type any other converts from
     // without a warning.
     return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(address));
+}
+
+bool eventExists(const wchar_t *name)
+{
+    const HANDLE event = OpenEventW(SYNCHRONIZE, FALSE, name);
+    if (!event)
+        return false;
+    CloseHandle(event);
+    return true;
+}
+
+bool systemSaverFlag()
+{
+    BOOL running = FALSE;
+    return SystemParametersInfoW(SPI_GETSCREENSAVERRUNNING, 0, &running, 0) && running;
+}
+
+void closeMarker(HANDLE *marker)
+{
+    if (*marker) {
+        CloseHandle(*marker);
+        *marker = nullptr;
+    }
 }
 
 std::string environmentText(const char *name)
@@ -204,21 +232,25 @@ void WinVisibilityWatcher::timerEvent(QTimerEvent *event)
 void setScreenSaverRunning(bool running)
 {
     if (running) {
-        if (s_iSaverWindows++ == 0)
+        if (s_iSaverWindows++ == 0) {
+            // Asked before this process sets the flag: a saver that runs
+            // already knows whose the flag is, else the flag itself tells.
+            const bool foreign = eventExists(kSaverMarkerName) ? eventExists(kForeignFlagMarkerName)
+                                                                : systemSaverFlag();
             s_hSaverMarker = CreateEventW(nullptr, TRUE, FALSE, kSaverMarkerName);
+            if (foreign)
+                s_hForeignFlagMarker = CreateEventW(nullptr, TRUE, FALSE, kForeignFlagMarkerName);
+        }
         SystemParametersInfoW(SPI_SETSCREENSAVERRUNNING, TRUE, nullptr, 0);
         return;
     }
     if (s_iSaverWindows == 0 || --s_iSaverWindows > 0)
         return;
-    if (s_hSaverMarker) {
-        CloseHandle(s_hSaverMarker);
-        s_hSaverMarker = nullptr;
-    }
-    if (const HANDLE other = OpenEventW(SYNCHRONIZE, FALSE, kSaverMarkerName)) {
-        CloseHandle(other);
+    const bool foreign = s_hForeignFlagMarker != nullptr;
+    closeMarker(&s_hSaverMarker);
+    closeMarker(&s_hForeignFlagMarker);
+    if (foreign || eventExists(kSaverMarkerName))
         return;
-    }
     SystemParametersInfoW(SPI_SETSCREENSAVERRUNNING, FALSE, nullptr, 0);
 }
 
@@ -347,6 +379,57 @@ NativeEvent classifyNativeEvent(const char *, void *message, WindowHandle)
         return NativeEvent::SystemCommand;
     default:
         return NativeEvent::Other;
+    }
+}
+
+bool enableWindow(WindowHandle window, bool enabled)
+{
+    if (!windowExists(window))
+        return false;
+    EnableWindow(toHwnd(window), enabled);
+    return true;
+}
+
+bool monitorArea(WindowHandle window, int *x, int *y, int *width, int *height)
+{
+    if (!windowExists(window))
+        return false;
+    // For a minimised window Windows answers with the monitor of its
+    // restored place.
+    MONITORINFO info = {};
+    info.cbSize = sizeof info;
+    if (!GetMonitorInfoW(MonitorFromWindow(toHwnd(window), MONITOR_DEFAULTTOPRIMARY), &info))
+        return false;
+    *x = info.rcWork.left;
+    *y = info.rcWork.top;
+    *width = info.rcWork.right - info.rcWork.left;
+    *height = info.rcWork.bottom - info.rcWork.top;
+    return true;
+}
+
+void markSaverWindow(WindowHandle window)
+{
+    // A tool window gets no taskbar button and no Alt+Tab entry.
+    if (!windowExists(window))
+        return;
+    const HWND hwnd = toHwnd(window);
+    SetWindowLongPtrW(hwnd, GWL_EXSTYLE, GetWindowLongPtrW(hwnd, GWL_EXSTYLE) | WS_EX_TOOLWINDOW);
+}
+
+bool refusedSystemCommand(const char *, void *message)
+{
+    const auto *msg = static_cast<const MSG *>(message);
+    if (!msg || msg->message != WM_SYSCOMMAND)
+        return false;
+    // The low four bits are the system's own.
+    switch (msg->wParam & 0xFFF0) {
+    case SC_CLOSE:
+    case SC_SCREENSAVE:
+    case SC_NEXTWINDOW:
+    case SC_PREVWINDOW:
+        return true;
+    default:
+        return false;
     }
 }
 

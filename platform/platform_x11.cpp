@@ -171,6 +171,53 @@ bool setOwner(WindowHandle window, WindowHandle owner)
     return true;
 }
 
+bool enableWindow(WindowHandle, bool)
+{
+    // X has no disabled windows: a window manager keeps a transient window
+    // above its owner, and that is all.
+    return false;
+}
+
+bool monitorArea(WindowHandle, int *, int *, int *, int *)
+{
+    return false;
+}
+
+namespace {
+
+xcb_atom_t internAtom(xcb_connection_t *c, const char *name)
+{
+    xcb_intern_atom_reply_t *reply =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_NONE);
+    std::free(reply);
+    return atom;
+}
+
+} // namespace
+
+void markSaverWindow(WindowHandle window)
+{
+    xcb_connection_t *c = connection();
+    if (!c || !fitsWindowId(window))
+        return;
+    // The window manager reads the state of a window as it is mapped; the
+    // toolkit adds its own states (full screen) to the ones it finds there.
+    const xcb_atom_t states[] = { internAtom(c, "_NET_WM_STATE_SKIP_TASKBAR"),
+                                  internAtom(c, "_NET_WM_STATE_SKIP_PAGER") };
+    if (states[0] == XCB_NONE || states[1] == XCB_NONE)
+        return;
+    xcb_change_property(c, XCB_PROP_MODE_APPEND, xcb_window_t(window), internAtom(c, "_NET_WM_STATE"),
+                        XCB_ATOM_ATOM, 32, 2, states);
+    xcb_flush(c);
+}
+
+// X has no system commands of the kind a saver refuses.
+bool refusedSystemCommand(const char *, void *)
+{
+    return false;
+}
+
 void adoptDpiAwareness(WindowHandle)
 {
     // X11 windows carry no DPI awareness of their own.

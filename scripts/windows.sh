@@ -115,7 +115,8 @@ check_deliverable() {
 
   # The application manifest, RT_MANIFEST 1: run as the invoker, the
   # Windows versions from 7 to 11 known, so no legacy redirection of
-  # writes, and per-monitor DPI awareness, which Qt asks for at start-up.
+  # writes, and per-monitor DPI awareness of the second generation with the
+  # first as fallback.
   wrestool -x --raw --type=24 --name=1 "$exe" >build-win32/manifest.xml
   [ -s build-win32/manifest.xml ] || fail "no application manifest (RT_MANIFEST 1)"
   # Windows refuses to start a program whose manifest it cannot read.
@@ -123,10 +124,10 @@ check_deliverable() {
   for line in 'level="asInvoker"' \
     '{35138b9a-5d96-4fbd-8e2d-a2440225f93a}' '{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}' \
     '{1f676c76-80e1-4239-95bb-83d0f6d0da78}' '{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}' \
-    '>true/pm</dpiAware>' '>PerMonitor</dpiAwareness>'; do
+    '>true/pm</dpiAware>' '>PerMonitorV2, PerMonitor</dpiAwareness>'; do
     grep -q -F "$line" build-win32/manifest.xml || fail "the manifest lacks $line"
   done
-  echo "manifest: asInvoker, Windows 7 to 11, per-monitor DPI aware"
+  echo "manifest: asInvoker, Windows 7 to 11, per-monitor (V2, else V1) DPI aware"
 }
 
 step "Windows, 32-bit: the deliverable Lumivane.scr"

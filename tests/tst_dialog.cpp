@@ -2,6 +2,7 @@
 // The settings dialog and its colour buttons. CTest runs this program from a
 // temporary copy of its directory, once per forced logical DPI.
 #include "dialog/creditsshadow.h"
+#include "dialog/focusring.h"
 #include "dialog/lumivane3f.h"
 #include "dialog/qtbuttoncolor.h"
 #include "effect/qtlumivane.h"
@@ -11,6 +12,7 @@
 #include "support/inifixture.h"
 #include "support/permissionsenforced.h"
 
+#include <QAbstractEventDispatcher>
 #include <QAccessible>
 #include <QApplication>
 #include <QColorDialog>
@@ -32,6 +34,14 @@
 #include <QTimer>
 #include <QtTest>
 
+#ifdef LUMIVANE_QT_GUI_PRIVATE
+#include <private/qguiapplication_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
+#endif
+
+#include <memory>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,18 +52,27 @@ QPushButton *button(Lumivane3F &dialog, QDialogButtonBox::StandardButton which)
     return dialog.findChild<QDialogButtonBox *>()->button(which);
 }
 
+// A text as it shows: without the '&' that marks its mnemonic.
+QString shownText(const QString &text)
+{
+    QString shown;
+    for (int i = 0; i < text.size(); ++i) {
+        if (text.at(i) == QLatin1Char('&') && i + 1 < text.size())
+            ++i;
+        shown += text.at(i);
+    }
+    return shown;
+}
+
 QLabel *fpsLabel(Lumivane3F &dialog)
 {
     for (QLabel *label : dialog.findChildren<QLabel *>())
-        if (label->text().startsWith(QLatin1String("Frames per second")))
+        if (shownText(label->text()).startsWith(QLatin1String("Frames per second")))
             return label;
     return nullptr;
 }
 
-// Answers the colour dialog that the next button click opens: finds it among
-// the top-level widgets once its modal loop runs, notes the colour it offers,
-// sets the chosen one and accepts it. Nothing is answered once the context
-// is gone, should no dialog open.
+// The largest difference of one channel between two images of a size.
 int largestChannelDifference(const QImage &a, const QImage &b)
 {
     if (a.size() != b.size())
@@ -70,13 +89,22 @@ int largestChannelDifference(const QImage &a, const QImage &b)
     return largest;
 }
 
+// Answers the colour dialog that the next button click opens: looks for it
+// among the top-level widgets whenever the event loop waits, until its
+// modal loop runs, notes the colour it offers, sets the chosen one and
+// accepts it. Nothing is answered once the context is gone, should no
+// dialog open. A click by the keyboard opens the dialog from a timer, and
+// in the loop nested there no timer or posted call of the test would run.
 void acceptColorDialog(const QColor &chosen, QColor *offered, QObject *context)
 {
     *offered = QColor();
-    QTimer::singleShot(0, context, [chosen, offered] {
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
+                                   context, [chosen, offered, connection] {
         for (QWidget *widget : QApplication::topLevelWidgets()) {
             auto *dialog = qobject_cast<QColorDialog *>(widget);
             if (dialog && dialog->isVisible()) {
+                QObject::disconnect(*connection);
                 *offered = dialog->currentColor();
                 dialog->setCurrentColor(chosen);
                 dialog->accept();
@@ -128,6 +156,12 @@ private slots:
     void failedSaveKeepsDialogOpen();
     void unusableFileKeepsDialogOpen_data();
     void unusableFileKeepsDialogOpen();
+    void mnemonicsKeepTheWords();
+    void keyboardWalk_data();
+    void keyboardWalk();
+    void newColorToldBeforeFocus();
+    void focusRing_data();
+    void focusRing();
 };
 
 void TestDialog::colorButton_data()
@@ -542,7 +576,7 @@ void TestDialog::steadyControls()
         slider->setValue(value);
         QCOMPARE(geometries(), before);
     }
-    QCOMPARE(fpsLabel(dialog)->text(), QStringLiteral("Frames per second (100):"));
+    QCOMPARE(shownText(fpsLabel(dialog)->text()), QStringLiteral("Frames per second (100):"));
 }
 
 void TestDialog::sliderStartsFromStoredRate_data()
@@ -566,7 +600,7 @@ void TestDialog::sliderStartsFromStoredRate()
     QCOMPARE(dialog.findChild<QSlider *>()->value(), slider);
     // Construction called no slot: the preview and the label keep the stored rate.
     QCOMPARE(dialog.preview()->fps(), rate);
-    QCOMPARE(fpsLabel(dialog)->text(), QStringLiteral("Frames per second (%1):").arg(rate));
+    QCOMPARE(shownText(fpsLabel(dialog)->text()), QStringLiteral("Frames per second (%1):").arg(rate));
     QCOMPARE(dialog.preview()->findChild<QTimer *>()->interval(), 1000 / rate);
 }
 
@@ -581,7 +615,7 @@ void TestDialog::sliderDrivesLabelAndPreview()
     QVERIFY(slider->hasTracking()); // every value passed while dragging counts
     for (int value = 10; value <= 100; ++value) {
         slider->setValue(value);
-        QCOMPARE(fpsLabel(dialog)->text(), QStringLiteral("Frames per second (%1):").arg(value));
+        QCOMPARE(shownText(fpsLabel(dialog)->text()), QStringLiteral("Frames per second (%1):").arg(value));
         QCOMPARE(dialog.preview()->findChild<QTimer *>()->interval(), 1000 / value);
     }
     QVERIFY(!QFile::exists(iniPath())); // the slider writes nothing
@@ -622,13 +656,23 @@ void TestDialog::accessibleNames()
     const auto labels = dialog.findChildren<QLabel *>();
     const auto buddyOf = [&labels](const QString &prefix) -> QWidget * {
         for (QLabel *label : labels) {
-            if (label->text().startsWith(prefix))
+            if (shownText(label->text()).startsWith(prefix))
                 return label->buddy();
         }
         return nullptr;
     };
     QCOMPARE(buddyOf(QStringLiteral("Choose colors")), buttons[0]);
     QCOMPARE(buddyOf(QStringLiteral("Frames per second")), slider);
+    // The one label names all three colours, not only its buddy; and each
+    // button's tooltip says what it colours, and with what.
+    const QString tips[] = { QStringLiteral("Color of the wave troughs: %1"), QStringLiteral("Color of the middle: %1"),
+                             QStringLiteral("Color of the wave crests: %1") };
+    for (int i = 0; i < 3; ++i) {
+        const auto relations = QAccessible::queryAccessibleInterface(buttons[i])->relations(QAccessible::Label);
+        QCOMPARE(relations.size(), 1);
+        QCOMPARE(shownText(relations.at(0).first->text(QAccessible::Name)), QStringLiteral("Choose colors:"));
+        QCOMPARE(buttons[i]->toolTip(), tips[i].arg(i == 1 ? QStringLiteral("#123456") : defaults[i]));
+    }
 
     auto *box = dialog.findChild<QDialogButtonBox *>();
     QWidget *const order[] = { buttons[0], buttons[1], buttons[2], slider, box->button(QDialogButtonBox::Ok),
@@ -750,6 +794,231 @@ void TestDialog::unusableFileKeepsDialogOpen()
     QCOMPARE(readIni(), contents);
     warning->accept();
     dialog.reject();
+}
+
+// Every text with a mnemonic shows the words it had, and no two controls
+// share a letter.
+void TestDialog::mnemonicsKeepTheWords()
+{
+    Lumivane3F dialog;
+    QStringList shown;
+    QString letters;
+    const auto note = [&](const QString &text) {
+        const int at = text.indexOf(QLatin1Char('&'));
+        QVERIFY2(at >= 0 && at + 1 < text.size(), qPrintable(text));
+        letters += text.at(at + 1).toLower();
+        shown.append(shownText(text));
+    };
+    for (QLabel *label : dialog.findChildren<QLabel *>()) {
+        if (label->buddy())
+            note(label->text());
+    }
+    note(button(dialog, QDialogButtonBox::Ok)->text());
+    note(button(dialog, QDialogButtonBox::Cancel)->text());
+    QCOMPARE(shown, (QStringList { QStringLiteral("Choose colors:"), QStringLiteral("Frames per second (25):"),
+                                   QStringLiteral("OK"), QStringLiteral("Cancel") }));
+    for (const QChar letter : qAsConst(letters))
+        QCOMPARE(letters.count(letter), 1);
+}
+
+void TestDialog::keyboardWalk_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("reaches");
+    QTest::newRow("Alt+C") << int(Qt::Key_C) << QStringLiteral("colors");
+    QTest::newRow("Alt+F") << int(Qt::Key_F) << QStringLiteral("slider");
+    QTest::newRow("Alt+O") << int(Qt::Key_O) << QStringLiteral("ok");
+    QTest::newRow("Alt+A") << int(Qt::Key_A) << QStringLiteral("cancel");
+}
+
+// From the last colour button, each Alt+letter reaches its control: the
+// labels give their buddies the focus, and Tab goes on from the first
+// colour to the others; the buttons are pressed.
+void TestDialog::keyboardWalk()
+{
+    QFETCH(int, key);
+    QFETCH(QString, reaches);
+    writeIni(kStored);
+    Lumivane3F dialog;
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    const auto buttons = dialog.findChildren<QtButtonColor *>();
+    buttons[2]->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), buttons[2]);
+    dialog.findChild<QSlider *>()->setValue(90);
+
+    // The label's buddy, a button, is pressed too: Alt+C chooses the first
+    // colour.
+    QColor offered;
+    if (reaches == QLatin1String("colors"))
+        acceptColorDialog(QColor(0x20, 0x40, 0x60), &offered, &dialog);
+    QTest::keyClick(&dialog, Qt::Key(key), Qt::AltModifier);
+    if (reaches == QLatin1String("colors")) {
+        QCOMPARE(QApplication::focusWidget(), buttons[0]);
+        QTRY_COMPARE(offered, QColor(0x11, 0x22, 0x33));
+        QCOMPARE(buttons[0]->color(), QColor(0x20, 0x40, 0x60));
+        QApplication::setActiveWindow(&dialog); // as in newColorToldBeforeFocus
+        QTRY_COMPARE(QApplication::focusWidget(), buttons[0]);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), buttons[1]);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), buttons[2]);
+    } else if (reaches == QLatin1String("slider")) {
+        QCOMPARE(QApplication::focusWidget(), dialog.findChild<QSlider *>());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+        QCOMPARE(shownText(fpsLabel(dialog)->text()), QStringLiteral("Frames per second (100):"));
+    } else if (reaches == QLatin1String("ok")) {
+        // A button's mnemonic presses it the way a click looks.
+        QTRY_VERIFY(!dialog.isVisible());
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QVERIFY(readIni().contains("Fps=90\n"));
+        return;
+    } else {
+        QTRY_VERIFY(!dialog.isVisible());
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QCOMPARE(readIni(), kStored);
+        return;
+    }
+    QVERIFY(dialog.isVisible());
+}
+
+namespace {
+
+// What a screen reader was told of one object, in order: the kind of each
+// event and the object's description as it was then.
+struct Told
+{
+    QObject *watched = nullptr;
+    QVector<QPair<QAccessible::Event, QString>> events;
+};
+Told s_told;
+
+void recordTold(QAccessibleEvent *event)
+{
+    if (event->object() != s_told.watched)
+        return;
+    const QAccessible::Event type = event->type();
+    if (type != QAccessible::Focus && type != QAccessible::DescriptionChanged)
+        return;
+    QAccessibleInterface *accessible = event->accessibleInterface();
+    s_told.events.append({ type, accessible ? accessible->text(QAccessible::Description) : QString() });
+}
+
+} // namespace
+
+// A colour chosen with the keyboard: the focus comes back to its button as
+// the colour dialog closes, and the last thing a screen reader is told of
+// the button is the focus, with the new colour as its description.
+void TestDialog::newColorToldBeforeFocus()
+{
+#ifndef LUMIVANE_QT_GUI_PRIVATE
+    QSKIP("switching accessibility on needs Qt's private API (qtbase5-private-dev)");
+#else
+    QPlatformAccessibility *platform = QGuiApplicationPrivate::platformIntegration()->accessibility();
+    if (!platform)
+        QSKIP("this platform has no accessibility");
+    platform->setActive(true);
+    QAccessible::installUpdateHandler(recordTold);
+    Lumivane3F dialog;
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    const auto buttons = dialog.findChildren<QtButtonColor *>();
+    buttons[1]->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), buttons[1]);
+
+    s_told = Told();
+    s_told.watched = buttons[1];
+    const QColor chosen(0x12, 0xab, 0x34);
+    QColor offered;
+    acceptColorDialog(chosen, &offered, &dialog);
+    QTest::keyClick(buttons[1], Qt::Key_Space);
+    QTRY_COMPARE(offered, QColor(0, 0, 255));
+    // The offscreen platform gives the activation back to no window; a
+    // window manager gives it to the dialog, sooner or later.
+    QApplication::setActiveWindow(&dialog);
+    QTRY_COMPARE(QApplication::focusWidget(), buttons[1]);
+    QCoreApplication::processEvents();
+    const auto events = s_told.events;
+    QAccessible::installUpdateHandler(nullptr);
+    platform->setActive(false);
+    s_told = Told();
+
+    QVERIFY(!events.isEmpty());
+    QCOMPARE(events.last().first, QAccessible::Focus);
+    QCOMPARE(events.last().second, chosen.name());
+    QVERIFY(events.contains({ QAccessible::DescriptionChanged, chosen.name() }));
+#endif
+}
+
+void TestDialog::focusRing_data()
+{
+    QTest::addColumn<QString>("style");
+    QTest::addColumn<QColor>("face");
+    for (const char *style : { "Fusion", "Windows", "windowsvista" }) {
+        if (!QStyleFactory::keys().contains(QLatin1String(style), Qt::CaseInsensitive))
+            continue;
+        // An invalid colour stands for the style's own highlight colour.
+        for (const QColor &face : { QColor(), QColor(Qt::black), QColor(Qt::white), QColor(0x77, 0x77, 0x77) })
+            QTest::addRow("%s, face %s", style, face.isValid() ? qPrintable(face.name()) : "highlight")
+                << QString::fromLatin1(style) << face;
+    }
+}
+
+// The focus shows as a dark line outside a light one on the outer edge of a
+// colour button, whatever its colour, and of OK, where it tells the focus
+// from the default look; the widget's own face stays inside.
+void TestDialog::focusRing()
+{
+    QFETCH(QString, style);
+    QFETCH(QColor, face);
+    const QString previous = QApplication::style()->objectName();
+    QApplication::setStyle(style);
+    if (!face.isValid())
+        face = QApplication::palette().color(QPalette::Highlight);
+    {
+        Lumivane3F dialog;
+        const auto buttons = dialog.findChildren<QtButtonColor *>();
+        buttons[1]->setColor(face);
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        const auto look = [&dialog](QWidget *widget) {
+            return dialog.grab(QRect(widget->mapTo(&dialog, QPoint(0, 0)), widget->size())).toImage();
+        };
+        const auto ringed = [](const QImage &image) {
+            const int y = image.height() / 2;
+            return QColor(image.pixel(0, y)) == FocusRing::darkTone()
+                && QColor(image.pixel(1, y)) == FocusRing::lightTone()
+                && QColor(image.pixel(image.width() / 2, 0)) == FocusRing::darkTone()
+                && QColor(image.pixel(image.width() / 2, 1)) == FocusRing::lightTone();
+        };
+
+        buttons[0]->setFocus();
+        QTest::keyClick(buttons[0], Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), buttons[1]);
+        QImage image = look(buttons[1]);
+        QVERIFY(ringed(image));
+        QCOMPARE(QColor(image.pixel(image.width() / 2, image.height() / 2)), face);
+        QVERIFY(!ringed(look(buttons[0])));
+
+        // OK focused, then merely the default button with the focus on the
+        // slider.
+        QPushButton *ok = button(dialog, QDialogButtonBox::Ok);
+        ok->setFocus();
+        QTRY_VERIFY(ok->hasFocus());
+        QVERIFY(!ringed(look(buttons[1])));
+        const QImage focused = look(ok);
+        QVERIFY(ringed(focused));
+        dialog.findChild<QSlider *>()->setFocus();
+        QTRY_VERIFY(!ok->hasFocus());
+        QVERIFY(ok->isDefault());
+        const QImage merelyDefault = look(ok);
+        QVERIFY(!ringed(merelyDefault));
+        QVERIFY(focused != merelyDefault);
+    }
+    QApplication::setStyle(previous);
 }
 
 // QTEST_MAIN would set Qt::AA_Use96Dpi, which draws text at 96 dpi whatever

@@ -66,6 +66,9 @@ void TestSaver::startSaver(LumivaneCopy &copy, const QStringList &arguments, QPr
         *shown = window;
     QVERIFY2(window != XCB_WINDOW_NONE, "no window at the screen's geometry; saver " + LumivaneCopy::describe(*saver));
     QVERIFY(_server.hasNetWmState(window, "_NET_WM_STATE_FULLSCREEN"));
+    // Neither a taskbar nor a pager lists the saver.
+    QVERIFY(_server.hasNetWmState(window, "_NET_WM_STATE_SKIP_TASKBAR"));
+    QVERIFY(_server.hasNetWmState(window, "_NET_WM_STATE_SKIP_PAGER"));
     QVERIFY(_server.hasNoDecorations(window));
     QVERIFY2(_server.waitForChange(_screen), "the saver does not animate");
 }

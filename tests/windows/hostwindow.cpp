@@ -11,11 +11,16 @@
 //       as above, but a WM_SYSCOMMAND sent to the preview ends it
 //   hostwindow <saver> stale
 //       a handle whose window is gone: the saver exits with status 2
-//   hostwindow <saver> configure owned|stale|plain
+//   hostwindow <saver> configure owned|owned-gone|minimised|stale|plain
 //       the settings dialog as Windows opens it, with "/c:<handle>": owned
-//       by the host window, centred over it and in front of it, open until
-//       closed even when the host goes first; with a handle whose window is
+//       by the host window, which takes no input until the dialog closes
+//       (by Escape, or its close box), centred over it and in front of it,
+//       open until closed even when the host goes first, and inside a
+//       screen when the host is minimised; with a handle whose window is
 //       gone, or plain "/c", the dialog opens owned by no window
+//   hostwindow - saver-commands
+//       the running saver's window is a tool window and runs on after the
+//       system commands that would close it
 //   hostwindow - flag
 //       prints the system's screen-saver-running flag, 0 or 1
 //
@@ -277,7 +282,7 @@ bool inFrontOf(HWND window, HWND other)
     return false;
 }
 
-void checkOwned(HWND dialog, HWND host, HANDLE process)
+void checkOwned(HWND dialog, HWND host)
 {
     check(GetWindow(dialog, GW_OWNER) == host, "the dialog is owned by the host window");
     RECT frame, placed;
@@ -290,20 +295,55 @@ void checkOwned(HWND dialog, HWND host, HANDLE process)
     SetWindowPos(host, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     pumpMessages(1000);
     check(inFrontOf(dialog, host), "the dialog stays in front of the host raised to the top");
-    // Windows destroys the owned windows of other programs with their owner
-    // no more than it destroys their children: the dialog just loses it.
+}
+
+// Windows destroys the owned windows of other programs with their owner no
+// more than it destroys their children: the dialog just loses it.
+void checkOwnerGoes(HWND dialog, HWND host, HANDLE process)
+{
     DestroyWindow(host);
     pumpMessages(1000, process);
     check(IsWindow(dialog) && WaitForSingleObject(process, 0) == WAIT_TIMEOUT,
           "the dialog stays open when the host window goes");
 }
 
+// A minimised owner lies far off every screen: the dialog opens inside one.
+void checkOnAScreen(HWND dialog)
+{
+    RECT placed;
+    GetWindowRect(dialog, &placed);
+    std::printf("dialog at %ld,%ld-%ld,%ld\n", placed.left, placed.top, placed.right, placed.bottom);
+    const HMONITOR monitor = MonitorFromRect(&placed, MONITOR_DEFAULTTONULL);
+    MONITORINFO info = {};
+    info.cbSize = sizeof info;
+    RECT inside = {};
+    check(monitor && GetMonitorInfoW(monitor, &info) && IntersectRect(&inside, &placed, &info.rcMonitor)
+              && EqualRect(&inside, &placed),
+          "the dialog lies wholly on a monitor");
+}
+
+// Closes the dialog as a user would, with Escape (Cancel) or the close box.
+void closeDialog(HWND dialog, bool byEscape)
+{
+    if (byEscape) {
+        PostMessageW(dialog, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+        PostMessageW(dialog, WM_KEYUP, VK_ESCAPE, 0xC0010001);
+    } else {
+        PostMessageW(dialog, WM_CLOSE, 0, 0);
+    }
+}
+
 int runConfigure(const wchar_t *saver, const std::wstring &variant)
 {
     // Small and near the corner, so that its centre is not the screen's.
     HWND host = createHost(320, 200);
+    const bool owned = variant == L"owned" || variant == L"owned-gone" || variant == L"minimised";
+    if (variant == L"minimised") {
+        ShowWindow(host, SW_MINIMIZE);
+        pumpMessages(500);
+    }
     std::wstring arguments = L"/c";
-    if (variant == L"owned") {
+    if (owned) {
         arguments += L":" + handleNumber(host);
     } else if (variant == L"stale") {
         HWND gone = createHost(64, 48);
@@ -319,15 +359,69 @@ int runConfigure(const wchar_t *saver, const std::wstring &variant)
     if (dialog) {
         pumpMessages(1000);
         check(WaitForSingleObject(process, 0) == WAIT_TIMEOUT, "the dialog stays open until closed");
-        if (variant == L"owned")
-            checkOwned(dialog, host, process);
-        else
+        if (owned) {
+            check(!IsWindowEnabled(host), "the host window takes no input while the dialog is open");
+        } else {
             check(GetWindow(dialog, GW_OWNER) == nullptr, "the dialog is owned by no window");
-        PostMessageW(dialog, WM_CLOSE, 0, 0);
+            check(IsWindowEnabled(host) != FALSE, "a window that is no owner stays enabled");
+        }
+        if (variant == L"owned")
+            checkOwned(dialog, host);
+        else if (variant == L"owned-gone")
+            checkOwnerGoes(dialog, host, process);
+        else if (variant == L"minimised")
+            checkOnAScreen(dialog);
+        closeDialog(dialog, variant == L"owned");
     }
     checkExit(process, 0, "closing the dialog ends the saver with status 0");
-    if (IsWindow(host))
+    if (IsWindow(host)) {
+        check(IsWindowEnabled(host) != FALSE, "the host window takes input again once the dialog is closed");
         DestroyWindow(host);
+    }
+    return s_iFailures ? 1 : 0;
+}
+
+// The saver's full-screen window: a tool window, so neither the taskbar nor
+// Alt+Tab lists it, that refuses the system commands that would close it,
+// start another saver over it or switch away from it. Each command is sent,
+// so that it has been handled when the call returns; the saver is then
+// watched for a while and must still run. The script ends it.
+int runSaverCommands()
+{
+    HWND saver = nullptr;
+    const DWORD end = GetTickCount() + kStartTimeout;
+    while (!saver && int(end - GetTickCount()) > 0) {
+        saver = FindWindowW(nullptr, L"Lumivane Qt");
+        if (saver && !IsWindowVisible(saver))
+            saver = nullptr;
+        if (!saver)
+            pumpMessages(100);
+    }
+    check(saver != nullptr, "the saver window is shown");
+    if (!saver)
+        return 1;
+    const LONG_PTR exStyle = GetWindowLongPtrW(saver, GWL_EXSTYLE);
+    std::printf("saver window extended style 0x%lx\n", static_cast<unsigned long>(exStyle));
+    check((exStyle & WS_EX_TOOLWINDOW) != 0, "the saver window is a tool window");
+    DWORD processId = 0;
+    GetWindowThreadProcessId(saver, &processId);
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, processId);
+    const struct {
+        WPARAM command;
+        const char *name;
+    } commands[] = { { SC_CLOSE, "SC_CLOSE" }, { SC_SCREENSAVE, "SC_SCREENSAVE" },
+                     { SC_NEXTWINDOW, "SC_NEXTWINDOW" }, { SC_PREVWINDOW, "SC_PREVWINDOW" } };
+    for (const auto &command : commands) {
+        DWORD_PTR answer = 0;
+        const bool answered = SendMessageTimeoutW(saver, WM_SYSCOMMAND, command.command, 0, SMTO_NORMAL,
+                                                  kExitTimeout, &answer) != 0;
+        std::printf("%s %s\n", command.name, answered ? "handled" : "not answered");
+        check(answered, "the saver answers the system command");
+    }
+    check(process && !pumpMessages(3000, process), "the saver runs on after the system commands");
+    check(IsWindowVisible(saver) && IsWindowEnabled(saver), "the saver window is still shown and enabled");
+    if (process)
+        CloseHandle(process);
     return s_iFailures ? 1 : 0;
 }
 
@@ -335,7 +429,8 @@ int usage()
 {
     std::fprintf(stderr, "usage: hostwindow <saver> preview|syscommand <width> <height>\n"
                          "       hostwindow <saver> stale\n"
-                         "       hostwindow <saver> configure owned|stale|plain\n");
+                         "       hostwindow <saver> configure owned|owned-gone|minimised|stale|plain\n"
+                         "       hostwindow - flag|saver-commands\n");
     return 2;
 }
 
@@ -352,6 +447,8 @@ int wmain(int argc, wchar_t *argv[])
         std::printf("%d\n", running ? 1 : 0);
         return 0;
     }
+    if (mode == L"saver-commands")
+        return runSaverCommands();
     if (mode == L"stale")
         return runStale(argv[1]);
     if (mode == L"configure" && argc == 4)

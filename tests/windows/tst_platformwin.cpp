@@ -101,6 +101,12 @@ class TestPlatformWin : public QObject
 private slots:
     void screenSaverFlagReachesTheSystem();
     void screenSaverFlagStaysForAnotherSaver();
+    void screenSaverFlagSetBeforeStaysSet();
+    void refusedSystemCommand_data();
+    void refusedSystemCommand();
+    void saverWindowIsAToolWindow();
+    void ownerDisabledAndEnabled();
+    void monitorOfAMinimisedWindow();
     void processorFromEnvironment();
     void hostFromNumber_data();
     void hostFromNumber();
@@ -143,11 +149,103 @@ void TestPlatformWin::screenSaverFlagStaysForAnotherSaver()
     QVERIFY(!Platform::screenSaverRunning());
     QVERIFY(systemSaverFlag());
 
-    // The other ends too: the last to end clears the flag.
-    CloseHandle(other);
+    // This one starts again while the other runs, and ends last: the last
+    // to end clears the flag.
     Platform::setScreenSaverRunning(true);
+    CloseHandle(other);
+    QVERIFY(systemSaverFlag());
     Platform::setScreenSaverRunning(false);
     QVERIFY(!systemSaverFlag());
+}
+
+// The flag was set by another program or the system before any saver of
+// ours ran: it is theirs, and stays set when ours end, also when a second
+// saver of ours started meanwhile ends last.
+void TestPlatformWin::screenSaverFlagSetBeforeStaysSet()
+{
+    SystemParametersInfoW(SPI_SETSCREENSAVERRUNNING, TRUE, nullptr, 0);
+    QVERIFY(systemSaverFlag());
+    Platform::setScreenSaverRunning(true);
+    // Another saver process starting now: it holds what this one knows.
+    const HANDLE otherSaver = CreateEventW(nullptr, TRUE, FALSE, L"Local\\Lumivane saver running");
+    const HANDLE otherKnows = OpenEventW(SYNCHRONIZE, FALSE, L"Local\\Lumivane saver flag set before");
+    QVERIFY(otherSaver && otherKnows);
+    Platform::setScreenSaverRunning(false);
+    QVERIFY(systemSaverFlag());
+    CloseHandle(otherSaver);
+    CloseHandle(otherKnows);
+    QVERIFY(systemSaverFlag());
+
+    // Cleared by its owner: a saver of ours clears what it set itself.
+    SystemParametersInfoW(SPI_SETSCREENSAVERRUNNING, FALSE, nullptr, 0);
+    Platform::setScreenSaverRunning(true);
+    QVERIFY(systemSaverFlag());
+    Platform::setScreenSaverRunning(false);
+    QVERIFY(!systemSaverFlag());
+}
+
+void TestPlatformWin::refusedSystemCommand_data()
+{
+    QTest::addColumn<uint>("message");
+    QTest::addColumn<quintptr>("command");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("close") << uint(WM_SYSCOMMAND) << quintptr(SC_CLOSE) << true;
+    QTest::newRow("screen saver") << uint(WM_SYSCOMMAND) << quintptr(SC_SCREENSAVE) << true;
+    QTest::newRow("next window") << uint(WM_SYSCOMMAND) << quintptr(SC_NEXTWINDOW) << true;
+    QTest::newRow("previous window") << uint(WM_SYSCOMMAND) << quintptr(SC_PREVWINDOW) << true;
+    QTest::newRow("close, the system's low bits set") << uint(WM_SYSCOMMAND) << quintptr(SC_CLOSE | 0x2) << true;
+    QTest::newRow("minimise") << uint(WM_SYSCOMMAND) << quintptr(SC_MINIMIZE) << false;
+    QTest::newRow("monitor power") << uint(WM_SYSCOMMAND) << quintptr(SC_MONITORPOWER) << false;
+    QTest::newRow("WM_CLOSE from another program") << uint(WM_CLOSE) << quintptr(0) << false;
+}
+
+void TestPlatformWin::refusedSystemCommand()
+{
+    QFETCH(uint, message);
+    QFETCH(quintptr, command);
+    QFETCH(bool, refused);
+    MSG msg = {};
+    msg.message = message;
+    msg.wParam = command;
+    QCOMPARE(Platform::refusedSystemCommand("windows_generic_MSG", &msg), refused);
+    QVERIFY(!Platform::refusedSystemCommand("windows_generic_MSG", nullptr));
+}
+
+void TestPlatformWin::saverWindowIsAToolWindow()
+{
+    HWND window = createWindow(40, 30, WS_POPUP);
+    QVERIFY(!(GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_TOOLWINDOW));
+    Platform::markSaverWindow(handleOf(window));
+    QVERIFY(GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
+    DestroyWindow(window);
+}
+
+void TestPlatformWin::ownerDisabledAndEnabled()
+{
+    HWND owner = createWindow(40, 30);
+    QVERIFY(Platform::enableWindow(handleOf(owner), false));
+    QVERIFY(!IsWindowEnabled(owner));
+    QVERIFY(Platform::enableWindow(handleOf(owner), true));
+    QVERIFY(IsWindowEnabled(owner));
+    DestroyWindow(owner);
+    QVERIFY(!Platform::enableWindow(handleOf(owner), true));
+}
+
+// A minimised window is far off every screen; its monitor is the one it
+// will be restored to, and the monitor's work area is an area on a screen.
+void TestPlatformWin::monitorOfAMinimisedWindow()
+{
+    HWND window = createWindow(200, 100);
+    ShowWindow(window, SW_SHOWNORMAL);
+    ShowWindow(window, SW_MINIMIZE);
+    QTRY_VERIFY(IsIconic(window));
+    int x = 0, y = 0, width = 0, height = 0;
+    QVERIFY(Platform::monitorArea(handleOf(window), &x, &y, &width, &height));
+    QVERIFY(width > 0 && height > 0);
+    const POINT centre = { x + width / 2, y + height / 2 };
+    QVERIFY(MonitorFromPoint(centre, MONITOR_DEFAULTTONULL) != nullptr);
+    DestroyWindow(window);
+    QVERIFY(!Platform::monitorArea(handleOf(window), &x, &y, &width, &height));
 }
 
 void TestPlatformWin::processorFromEnvironment()

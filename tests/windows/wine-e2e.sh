@@ -7,7 +7,8 @@
 #   wine-e2e.sh <case> <Lumivane.scr> <hostwindow.exe>
 #
 # Cases: settings-ok, settings-cancel, saver, saver-deactivated, saver-two,
-# preview, preview-syscommand, preview-invalid, configure-owned,
+# saver-syscommand, preview, preview-syscommand, preview-invalid,
+# configure-owned, configure-owned-gone, configure-minimised,
 # configure-stale, configure-plain, settings-unicode.
 # Expects DISPLAY and WINEPREFIX in the environment, and the Wine loader in
 # $LUMIVANE_WINE (default /usr/lib/wine/wine64).
@@ -243,12 +244,24 @@ saver-two)
   [ "$("$wine" "$host" - flag | tr -d '\r')" = 0 ] || fail "the flag stayed set after the last saver"
   echo "the flag stayed set while a saver ran and was cleared by the last"
   ;;
+saver-syscommand)
+  # The system commands that would close the saver or start another one
+  # over it are refused; a key still ends it.
+  start /s
+  window '^Lumivane' >/dev/null || exit 1
+  "$wine" "$host" - saver-commands || fail "the saver did not stand the system commands"
+  kill -0 "$pid" 2>/dev/null || fail "the saver ended"
+  window '^Lumivane' >/dev/null || exit 1
+  end_by_key
+  [ "$status" = 0 ] || fail "a key ended the saver with status $status"
+  echo "the system commands left the saver running; a key ended it with status 0"
+  ;;
 preview | preview-syscommand)
   mode=preview
   [ "$case_name" = preview ] || mode=syscommand
   "$wine" "$host" "$windows_exe" "$mode" 152 112
   ;;
-configure-owned | configure-stale | configure-plain)
+configure-owned | configure-owned-gone | configure-minimised | configure-stale | configure-plain)
   "$wine" "$host" "$windows_exe" configure "${case_name#configure-}"
   [ ! -e "$work/Lumivane.ini" ] || fail "closing the dialog wrote $(settings_file)"
   ;;

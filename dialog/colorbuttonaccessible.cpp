@@ -1,0 +1,75 @@
+// SPDX-License-Identifier: MIT
+#include "colorbuttonaccessible.h"
+
+#include "qtbuttoncolor.h"
+
+#include <QLabel>
+
+namespace {
+
+QAccessibleInterface *colorButtonFactory(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("QtButtonColor") && object && object->isWidgetType())
+        return new ColorButtonAccessible(static_cast<QtButtonColor *>(object));
+    return nullptr;
+}
+
+} // namespace
+
+ColorButtonAccessible::ColorButtonAccessible(QtButtonColor *button)
+    : QAccessibleWidget(button, QAccessible::Button)
+{
+}
+
+void ColorButtonAccessible::install()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(colorButtonFactory);
+        return true;
+    }();
+    Q_UNUSED(installed)
+}
+
+QtButtonColor *ColorButtonAccessible::button() const
+{
+    return static_cast<QtButtonColor *>(widget());
+}
+
+QAccessible::State ColorButtonAccessible::state() const
+{
+    QAccessible::State state = QAccessibleWidget::state();
+    state.pressed = button()->isDown();
+    return state;
+}
+
+QStringList ColorButtonAccessible::actionNames() const
+{
+    return QStringList(pressAction()) + QAccessibleWidget::actionNames();
+}
+
+void ColorButtonAccessible::doAction(const QString &actionName)
+{
+    if (!widget()->isEnabled())
+        return;
+    // Queued as a click by the mouse would be: the colour dialog it opens
+    // runs an event loop of its own, which the caller must not wait in.
+    if (actionName == pressAction())
+        QMetaObject::invokeMethod(button(), "click", Qt::QueuedConnection);
+    else
+        QAccessibleWidget::doAction(actionName);
+}
+
+QVector<QPair<QAccessibleInterface *, QAccessible::Relation>>
+ColorButtonAccessible::relations(QAccessible::Relation match) const
+{
+    auto related = QAccessibleWidget::relations(match);
+    QLabel *label = button()->label();
+    if (!(match & QAccessible::Label) || !label)
+        return related;
+    QAccessibleInterface *labelInterface = QAccessible::queryAccessibleInterface(label);
+    const QPair<QAccessibleInterface *, QAccessible::Relation> labelled(labelInterface, QAccessible::Label);
+    // The label's buddy has it already.
+    if (labelInterface && !related.contains(labelled))
+        related.append(labelled);
+    return related;
+}
