@@ -24,6 +24,9 @@ Q_IMPORT_PLUGIN(QWindowsVistaStylePlugin)
 namespace {
 
 const int kUsageError = 2;
+// How long the dialog waits for the session bus to answer before it goes
+// on without it: a bus that answers at all does so within milliseconds.
+const int kSessionBusWait = 2000;
 
 // The options after the mode's own arguments, for every effect widget of
 // the run; each argument not used is said on its own line.
@@ -157,6 +160,74 @@ QByteArray missingDisplay(int argc, char *argv[])
 #endif
 }
 
+// The toolkit's command-line options that take a value of their own.
+bool toolkitOptionTakesValue(const QByteArray &option)
+{
+    static const char *const withValue[] = { "platform", "platformpluginpath", "platformtheme", "plugin",
+                                              "display", "geometry", "qwindowgeometry", "qwindowicon",
+                                              "qwindowtitle", "title", "name", "session", "style",
+                                              "stylesheet", "visual", "ncols", "cmap" };
+    const QByteArray name = option.startsWith("--") ? option.mid(2) : option.mid(1);
+    for (const char *known : withValue) {
+        if (name == known)
+            return true;
+    }
+    return false;
+}
+
+// The mode switch as the application object will see it (first argument
+// once the toolkit took its options), lower case; empty when there is none.
+QByteArray modeSwitch(int argc, char *argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray argument(argv[i]);
+        if (!argument.startsWith('-'))
+            return argument.toLower();
+        if (toolkitOptionTakesValue(argument))
+            ++i;
+    }
+    return {};
+}
+
+// The saver and the preview need no session bus, and one that does not
+// answer would hold their first show; the dialog keeps it for screen
+// readers unless it does not answer soon.
+void chooseSessionBus(const QByteArray &mode)
+{
+    if (mode == "/s" || mode == "/p") {
+        Platform::keepOffSessionBus();
+    } else if (!Platform::sessionBusAnswers(kSessionBusWait)) {
+        std::fprintf(stderr, "Lumivane: the session bus does not answer; going on without it (no screen reader)\n");
+        Platform::keepOffSessionBus();
+    }
+}
+
+// The saver covers each whole screen: the toolkit's options that would
+// place or size its first window are taken out of the command line.
+void dropGeometryOptions(int *argc, char *argv[])
+{
+    int kept = 1;
+    for (int i = 1; i < *argc; ++i) {
+        const QByteArray option(argv[i]);
+        const QByteArray name = option.startsWith("--") ? option.mid(2) : option.mid(1);
+        if (option.startsWith('-') && (name == "geometry" || name == "qwindowgeometry")) {
+            ++i;
+            continue;
+        }
+        argv[kept++] = argv[i];
+    }
+    argv[kept] = nullptr;
+    *argc = kept;
+}
+
+// Platforms that show no window to anyone, where a full-screen saver would
+// run with no input to end it.
+bool showsNoWindows()
+{
+    const QString platform = QGuiApplication::platformName();
+    return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -172,12 +243,21 @@ int main(int argc, char *argv[])
     // time from the start to the first frame.
     if (qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION"))
         qputenv("QT_XCB_GL_INTEGRATION", "none");
+    const QByteArray modeBefore = modeSwitch(argc, argv);
+    chooseSessionBus(modeBefore);
+    if (modeBefore == "/s")
+        dropGeometryOptions(&argc, argv);
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Lumivane Qt"));
     const QStringList arguments = QCoreApplication::arguments();
     if (arguments.size() <= 1)
         return runSettings(0);
     const QString mode = arguments.at(1).toLower();
+    if (mode == QLatin1String("/s") && showsNoWindows()) {
+        std::fprintf(stderr, "Lumivane: no display to open a window on (the %s platform shows no windows)\n",
+                     QGuiApplication::platformName().toLocal8Bit().constData());
+        return 1;
+    }
     if (mode == QLatin1String("/s"))
         return runSaver(arguments);
     if (mode == QLatin1String("/p"))

@@ -11,7 +11,6 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QThread>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
@@ -26,19 +25,6 @@ int s_iFrameCounter = 0;
 QtLumivane::Overrides s_overrides;
 
 } // namespace
-
-QtLumivane::QtLumivaneRunnable::QtLumivaneRunnable(QtLumivane *owner)
-    : _pOwner(owner)
-{
-    setAutoDelete(false);
-}
-
-void QtLumivane::QtLumivaneRunnable::run()
-{
-    _pOwner->_bandLatch.enter();
-    _pOwner->renderRows(_iTime, _iStart, _iEnd);
-    _pOwner->_bandLatch.countDown();
-}
 
 QtLumivane::QtLumivane(QWidget *parent)
     : QWidget(parent, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
@@ -56,10 +42,12 @@ QtLumivane::QtLumivane(QWidget *parent)
     if (_pFrameBuffer->direct() && parent == nullptr)
         setAttribute(Qt::WA_PaintOnScreen);
     _pWaveField = std::make_unique<WaveField>();
-    _pThreadPool = new QThreadPool(this);
-    _vRunnables.resize(_iIdealThreads);
-    for (auto &runnable : _vRunnables)
-        runnable = new QtLumivaneRunnable(this);
+    // The jobs render straight into the image through the wave field.
+    _pRowBands = new RowBands(_iIdealThreads, [field = _pWaveField.get(), rows = &_rows](int time, int first, int end) {
+        field->renderRows(time, first, std::min(end, rows->iHeight), rows->pBits, rows->iBytesPerLine);
+    });
+    _pThreadPool = _pRowBands->pool();
+    _vRunnables = _pRowBands->jobs();
     loadSettings();
     _pTimer = new QTimer(this);
     connect(_pTimer, SIGNAL(timeout()), this, SLOT(slotTimer()));
@@ -69,10 +57,10 @@ QtLumivane::QtLumivane(QWidget *parent)
 QtLumivane::~QtLumivane()
 {
     Platform::unwatchVisibility(_iVisibilityWatch);
-    // Every frame waits for its bands, so no job runs now; this ends the
-    // pool's threads before the jobs they last ran are deleted.
-    _pThreadPool->waitForDone(-1);
-    qDeleteAll(_vRunnables);
+    // Every frame waits for its bands, so no job renders now.
+    _vRunnables.clear();
+    _pThreadPool = nullptr;
+    RowBands::retire(_pRowBands);
 }
 
 void QtLumivane::setColor1(const QColor &_cColor)
@@ -198,33 +186,9 @@ void QtLumivane::setFrameCounter(const int &_iValue)
     s_iFrameCounter = _iValue;
 }
 
-int QtLumivane::bandCount(const int &_iMode, const int &_iJobs)
-{
-    // Mode 1 wants two bands; with a single job that job takes the whole image.
-    return _iMode == 1 ? std::min(2, _iJobs) : _iMode == 2 ? _iJobs : 0;
-}
-
-QVector<QPair<int, int>> QtLumivane::splitBands(const int &_iMode, const int &_iJobs, const int &_iHeight)
-{
-    const int count = bandCount(_iMode, _iJobs);
-    QVector<QPair<int, int>> bands;
-    bands.reserve(count);
-    for (int i = 0; i < count; ++i)
-        bands.append(qMakePair((i * _iHeight) / count, ((i + 1) * _iHeight) / count));
-    return bands;
-}
-
 QVector<QPair<int, int>> QtLumivane::bands() const
 {
-    QVector<QPair<int, int>> result;
-    for (int i = 0; i < jobsForMode(); ++i)
-        result.append(qMakePair(_vRunnables[i]->_iStart, _vRunnables[i]->_iEnd));
-    return result;
-}
-
-int QtLumivane::jobsForMode() const
-{
-    return bandCount(_iThreadMode, _vRunnables.size());
+    return _pRowBands->bands();
 }
 
 QPaintEngine *QtLumivane::paintEngine() const
@@ -301,11 +265,7 @@ void QtLumivane::resizeEvent(QResizeEvent *)
     // Every pixel is rendered below, so the old contents need no stretching.
     if (_pImage->size() != QSize(w, h))
         _pFrameBuffer->resize(QSize(w, h));
-    const auto split = splitBands(_iThreadMode, _vRunnables.size(), h);
-    for (int i = 0; i < split.size(); ++i) {
-        _vRunnables[i]->_iStart = split[i].first;
-        _vRunnables[i]->_iEnd = split[i].second;
-    }
+    _pRowBands->split(_iThreadMode, h);
     _iFrames = 0;
     _dRenderTime = 0.0;
     prepareImageAccess();
@@ -318,13 +278,14 @@ void QtLumivane::prepareImageAccess()
     // The window system may still be reading the last frame put.
     _pFrameBuffer->waitUntilRead();
     // bits() detaches here, once, on the GUI thread.
-    _pBits = _pImage->isNull() ? nullptr : _pImage->bits();
-    _iBytesPerLine = _pImage->bytesPerLine();
+    _rows.pBits = _pImage->isNull() ? nullptr : _pImage->bits();
+    _rows.iBytesPerLine = _pImage->bytesPerLine();
+    _rows.iHeight = _pImage->height();
 }
 
 void QtLumivane::renderRows(const int &_iTime, const int &_iFirst, const int &_iEnd) const
 {
-    _pWaveField->renderRows(_iTime, _iFirst, std::min(_iEnd, _pImage->height()), _pBits, _iBytesPerLine);
+    _pWaveField->renderRows(_iTime, _iFirst, std::min(_iEnd, _rows.iHeight), _rows.pBits, _rows.iBytesPerLine);
 }
 
 void QtLumivane::slotTimer()
@@ -341,20 +302,9 @@ void QtLumivane::renderFrame(const int &_iTime)
     clock.start();
     prepareImageAccess();
     _pWaveField->columnStep(_iTime);
-    const int jobs = jobsForMode();
-    if (jobs == 0) {
-        renderRows(_iTime, 0, _pImage->height());
-    } else {
-        // The pool's threads stay alive between frames (waitForDone would
-        // end them); the latch tells when the last band is done. Arming it
-        // publishes everything the jobs read, their times included.
-        for (int i = 0; i < jobs; ++i)
-            _vRunnables[i]->_iTime = _iTime;
-        _bandLatch.arm(jobs);
-        for (int i = 0; i < jobs; ++i)
-            _pThreadPool->start(_vRunnables[i], 0);
-        _bandLatch.wait();
-    }
+    // Mode 0 on this thread, else in bands; a band no thread could take is
+    // rendered here too, so the frame is always whole.
+    _pRowBands->render(_iTime);
     _iFrames = _iFrames == INT_MAX ? _iFrames : _iFrames + 1;
     // Nanoseconds, summed in milliseconds: a frame shorter than a
     // millisecond still counts what it took.

@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "bandlatch.h"
+#include "rowbands.h"
 #include "settingsfile.h"
 
 #include <QColor>
 #include <QPair>
-#include <QRunnable>
 #include <QString>
 #include <QVector>
 #include <QWidget>
@@ -29,18 +28,8 @@ class QtLumivane : public QWidget
     Q_OBJECT
 
 public:
-    // One band of rows, rendered by a pool thread.
-    class QtLumivaneRunnable : public QRunnable
-    {
-    public:
-        explicit QtLumivaneRunnable(QtLumivane *_pOwner);
-        void run() override;
-
-        int _iStart = 0;
-        int _iEnd = 0;
-        int _iTime = 0;
-        QtLumivane *_pOwner;
-    };
+    // One band of rows, rendered by a pool thread straight into the image.
+    using QtLumivaneRunnable = RowBands::Job;
 
     // What the statistics overlay shows; kept apart so the text can be
     // built (and checked) without painting.
@@ -114,14 +103,20 @@ public:
 
     // Row bands of one split: mode 1 halves the image (over the jobs there
     // are, at most two), mode 2 gives every job a band, mode 0 none.
-    static int bandCount(const int &_iMode, const int &_iJobs);
-    static QVector<QPair<int, int>> splitBands(const int &_iMode, const int &_iJobs, const int &_iHeight);
+    static int bandCount(const int &_iMode, const int &_iJobs) { return RowBands::bandCount(_iMode, _iJobs); }
+    static QVector<QPair<int, int>> splitBands(const int &_iMode, const int &_iJobs, const int &_iHeight)
+    {
+        return RowBands::splitBands(_iMode, _iJobs, _iHeight);
+    }
     static QVector<OverlayLine> overlayLines(const Statistics &_statistics);
     // The process-wide frame counter: the frame time of the next tick.
     static int frameCounter();
     static void setFrameCounter(const int &_iValue);
 
     void renderRows(const int &_iTime, const int &_iFirst, const int &_iEnd) const;
+    // The frame's bands and how they are started; tests hand it a pool
+    // that refuses or loses jobs.
+    RowBands &rowBands() { return *_pRowBands; }
 
 signals:
     void drawEvent(QImage *_pImage);
@@ -140,7 +135,6 @@ private slots:
     void slotTimer();
 
 private:
-    int jobsForMode() const;
     void prepareImageAccess();
     void drawOverlay();
     Statistics statistics() const;
@@ -161,14 +155,21 @@ private:
     QImage *_pImage = nullptr;
     std::unique_ptr<WaveField> _pWaveField;
     QTimer *_pTimer = nullptr;
+    // Owned by _pRowBands, not by the widget: a pool that lost a thread it
+    // could not start would wait for it forever when destroyed.
     QThreadPool *_pThreadPool = nullptr;
     QVector<QtLumivaneRunnable *> _vRunnables;
-    BandLatch _bandLatch;
+    RowBands *_pRowBands = nullptr;
     SettingsFile _settingsFile;
     // Taken on the GUI thread before the jobs start, so that no job calls
-    // the detaching QImage::scanLine.
-    uchar *_pBits = nullptr;
-    int _iBytesPerLine = 0;
+    // the detaching QImage::scanLine; the jobs read it through _pRowBands,
+    // which publishes it to them.
+    struct Rows
+    {
+        uchar *pBits = nullptr;
+        int iBytesPerLine = 0;
+        int iHeight = 0;
+    } _rows;
     bool _bResting = false;
     int _iVisibilityWatch = 0;
 };

@@ -29,6 +29,18 @@ bool screenSaverRunning();
 // DISPLAY). Windows always has its display.
 bool displayAnswers(const char *name);
 
+// Keeps this process off the desktop's session message bus, for good: no
+// connection to it and no bus started for it. The toolkit's screen-reader
+// bridge would otherwise connect at the first window shown, and a bus that
+// accepts but never answers holds that show for minutes. Called before the
+// application object exists. Where there is no such bus, nothing to do.
+void keepOffSessionBus();
+// Whether the session bus the toolkit would use answers within milliseconds:
+// false only for one that is named and accepts, or cannot be reached at
+// once, but does not answer in time. Called before the application object
+// exists; true where there is no such bus to ask.
+bool sessionBusAnswers(int milliseconds);
+
 // The processor as the overlay names it: architecture and identifier.
 std::string processorArchitecture();
 std::string processorIdentifier();

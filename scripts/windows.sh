@@ -50,7 +50,8 @@ if [ -z "$qt_dir" ]; then
     "checking the Windows platform layer only" >&2
   # shellcheck disable=SC2046
   i686-w64-mingw32-g++-posix -std=c++17 -Wall -Wextra -Werror -fsyntax-only -DQT_STATIC \
-    $(pkg-config --cflags-only-I Qt5Core Qt5Gui) platform/platform_win.cpp platform/framebuffer_win.cpp platform/visibilitywatcher.cpp
+    $(pkg-config --cflags-only-I Qt5Core Qt5Gui) platform/platform_win.cpp platform/framebuffer_win.cpp platform/sessionbus_win.cpp \
+    platform/visibilitywatcher.cpp
   exit 0
 fi
 

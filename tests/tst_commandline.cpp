@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 // Random and adversarial command lines for Lumivane.scr on the offscreen
-// platform. Saver and settings mode run until they are stopped, so they
-// must still be running after a while; every "/p" form must end at once
-// with exit code 2 and one line on stderr, because no host window can
-// exist on the offscreen platform. Arguments go through execve as raw
+// platform. Settings mode runs until it is stopped, so it must still be
+// running after a while; every "/p" form must end at once with exit code 2
+// and one line on stderr, because no host window can exist on the offscreen
+// platform, and "/s" with exit code 1 and one line, because no one could
+// see the saver there or end it. Arguments go through execve as raw
 // bytes, so non-UTF-8 arguments reach the program unchanged. Without a
 // display every mode must end at once with status 1 and one line.
 #include <QCoreApplication>
@@ -27,7 +28,7 @@ namespace {
 
 using Arguments = QList<QByteArray>;
 
-enum class Expect { Runs, UsageError };
+enum class Expect { Runs, UsageError, NoWindows };
 
 // What the first argument chooses: the whole argument, lower-cased,
 // against "/s" and "/p"; everything else is settings mode.
@@ -35,7 +36,8 @@ Expect expected(const Arguments &arguments)
 {
     if (arguments.isEmpty())
         return Expect::Runs;
-    return arguments.first().toLower() == "/p" ? Expect::UsageError : Expect::Runs;
+    const QByteArray mode = arguments.first().toLower();
+    return mode == "/p" ? Expect::UsageError : mode == "/s" ? Expect::NoWindows : Expect::Runs;
 }
 
 struct Child
@@ -153,7 +155,7 @@ void TestCommandLine::initTestCase()
 }
 
 // A running mode must survive a while; a usage error must end with 2 and
-// one line on stderr.
+// one line on stderr, a saver that no one could see with 1 and one line.
 bool TestCommandLine::finish(const Child &child, const Arguments &arguments, QString *why)
 {
     // A running mode must outlive the start-up; a usage error may take
@@ -186,11 +188,13 @@ bool TestCommandLine::finish(const Child &child, const Arguments &arguments, QSt
         }
         return true;
     }
-    if (stillRunning || !WIFEXITED(status) || WEXITSTATUS(status) != 2) {
-        *why = QStringLiteral("wanted exit 2, got %1 %2: %3")
+    const int wanted = expect == Expect::UsageError ? 2 : 1;
+    if (stillRunning || !WIFEXITED(status) || WEXITSTATUS(status) != wanted) {
+        *why = QStringLiteral("wanted exit %4, got %1 %2: %3")
                    .arg(stillRunning ? QStringLiteral("still running") : QStringLiteral("status"))
                    .arg(status)
-                   .arg(QString::fromLocal8Bit(errors.left(2000)));
+                   .arg(QString::fromLocal8Bit(errors.left(2000)))
+                   .arg(wanted);
         return false;
     }
     // Qt's own start-up warnings (QStandardPaths about the runtime folder)
@@ -224,6 +228,7 @@ void TestCommandLine::randomCommandLines()
     const int kParallel = 3;
     int runs = 0;
     int usageErrors = 0;
+    int refused = 0;
     for (int first = 0; first < lists.size(); first += kParallel) {
         QList<Child> children;
         for (int i = first; i < qMin(first + kParallel, int(lists.size())); ++i) {
@@ -234,11 +239,12 @@ void TestCommandLine::randomCommandLines()
             const Arguments &arguments = lists[first + i];
             QString why;
             QVERIFY2(finish(children[i], arguments, &why), qPrintable(describe(arguments) + QLatin1Char(' ') + why));
-            (expected(arguments) == Expect::Runs ? runs : usageErrors)++;
+            const Expect expect = expected(arguments);
+            (expect == Expect::Runs ? runs : expect == Expect::UsageError ? usageErrors : refused)++;
         }
     }
-    qInfo("%d command lines: %d kept running (saver or settings mode), %d ended with exit code 2",
-          int(lists.size()), runs, usageErrors);
+    qInfo("%d command lines: %d kept running (settings mode), %d ended with exit code 2, %d with 1 (saver)",
+          int(lists.size()), runs, usageErrors, refused);
 }
 
 void TestCommandLine::noDisplay_data()
@@ -260,6 +266,13 @@ void TestCommandLine::noDisplay_data()
     QTest::newRow("saver, -platform xcb over offscreen")
         << QStringList { QStringLiteral("/s"), QStringLiteral("-platform"), QStringLiteral("xcb") }
         << QByteArray("offscreen") << none << none;
+    // Platforms that show no window to anyone: a saver there could not be
+    // seen, nor ended by any input.
+    QTest::newRow("saver, offscreen") << saver << QByteArray("offscreen") << none << none;
+    QTest::newRow("saver, minimal") << QStringList { QStringLiteral("/S") } << QByteArray("minimal") << none << none;
+    QTest::newRow("saver, -platform offscreen over xcb")
+        << QStringList { QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("/s") }
+        << QByteArray("xcb") << none << none;
     // Displays named that no X server answers.
     QTest::newRow("saver, DISPLAY of no server") << saver << none << none << QByteArray(":9997");
     QTest::newRow("settings, -display of no server")
@@ -288,7 +301,13 @@ void TestCommandLine::noDisplay()
     program.setProcessEnvironment(environment);
     program.start(_sProgram, arguments);
     QVERIFY(program.waitForFinished(60000));
-    const QByteArray errors = program.readAllStandardError();
+    // Where the toolkit started before it was refused (a platform with no
+    // windows), its warnings about the runtime folder are not the message.
+    QByteArray errors;
+    for (const QByteArray &line : program.readAllStandardError().split('\n')) {
+        if (!line.isEmpty() && !line.startsWith("QStandardPaths: "))
+            errors += line + '\n';
+    }
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 1);
     QVERIFY2(errors.startsWith("Lumivane: ") && errors.count('\n') == 1 && errors.endsWith('\n'), errors.constData());

@@ -74,6 +74,8 @@ private slots:
     void renderTimeFollowsAFineClock_data();
     void renderTimeFollowsAFineClock();
     void bandThreadsOutliveFrames();
+    void bandsNoJobTookAreRenderedHere_data();
+    void bandsNoJobTookAreRenderedHere();
 };
 
 void TestQtLumivane::initTestCase()
@@ -483,3 +485,53 @@ void TestQtLumivane::bandThreadsOutliveFrames()
 
 QTEST_MAIN(TestQtLumivane)
 #include "tst_qtlumivane.moc"
+
+void TestQtLumivane::bandsNoJobTookAreRenderedHere_data()
+{
+    // How the pool treats each job handed to it: "r" refuses it, "l" says
+    // yes and loses it (a thread that could not be created), "s" runs it.
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("pool");
+    QTest::newRow("mode 2, every job refused") << 2 << QStringLiteral("r");
+    QTest::newRow("mode 2, every job lost") << 2 << QStringLiteral("l");
+    QTest::newRow("mode 2, the first lost, then run") << 2 << QStringLiteral("ls");
+    QTest::newRow("mode 2, the first run, then refused") << 2 << QStringLiteral("sr");
+    QTest::newRow("mode 1, the first refused, then lost") << 1 << QStringLiteral("rl");
+}
+
+void TestQtLumivane::bandsNoJobTookAreRenderedHere()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, pool);
+    const QSize size(83, 45);
+    auto widget = std::make_unique<QtLumivane>();
+    prepare(*widget);
+    widget->setThreadMode(mode);
+    widget->resize(size);
+    QVector<QRunnable *> lost;
+    int handed = 0;
+    RowBands &bands = widget->rowBands();
+    bands.setStarter([&](QRunnable *job) {
+        const QChar how = pool.at(std::min(handed++, pool.size() - 1));
+        if (how == QLatin1Char('l'))
+            lost.append(job);
+        return how == QLatin1Char('s') ? bands.pool()->tryStart(job) : how == QLatin1Char('l');
+    });
+    const Reference::Field reference;
+    for (const int time : { 31, 32, 4000 }) {
+        QtLumivane::setFrameCounter(time);
+        tick(*widget);
+        QVERIFY2(*widget->image() == reference.frame(size.width(), size.height(), time),
+                 qPrintable(QStringLiteral("frame %1").arg(time)));
+    }
+    // A refused or lost job leaves its band to a job that runs, or to this
+    // thread when none does; a frame never waits for it.
+    if (!pool.contains(QLatin1Char('s')))
+        QVERIFY(bands.bandsTakenOver() > 0);
+    // Lost jobs that start late, after their frames, find nothing to do.
+    const QImage last = *widget->image();
+    for (QRunnable *job : lost)
+        job->run();
+    QCOMPARE(*widget->image(), last);
+    widget.reset();
+}

@@ -1,16 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "benchmark.h"
 
-#include "effect/bandlatch.h"
-#include "effect/qtlumivane.h"
+#include "effect/rowbands.h"
 #include "effect/rowkernelchoice.h"
 #include "effect/wavefield.h"
 #include "reference.h"
 
 #include <QImage>
-#include <QRunnable>
 #include <QThread>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <chrono>
@@ -20,69 +17,21 @@
 
 namespace {
 
-// One row band, started every frame as the widget's jobs are: on the same
-// long-lived pool threads, the frame waiting on a latch.
-class BandJob : public QRunnable
+// The widget's own row bands, on a pool of their own, with the work given;
+// mode 0 has none and works on the calling thread.
+using Bands = std::unique_ptr<RowBands, void (*)(RowBands *)>;
+
+Bands makeBands(int mode, int height, RowBands::Work work)
 {
-public:
-    BandJob(int first, int end, BandLatch *latch, std::function<void(int, int, int)> work)
-        : _iFirst(first), _iEnd(end), _pLatch(latch), _work(std::move(work))
-    {
-        setAutoDelete(false);
-    }
-    void run() override
-    {
-        _pLatch->enter();
-        _work(_iTime, _iFirst, _iEnd);
-        _pLatch->countDown();
-    }
+    Bands bands(new RowBands(std::max(1, QThread::idealThreadCount()), std::move(work)), &RowBands::retire);
+    bands->split(mode, height);
+    return bands;
+}
 
-    int _iTime = 0;
-
-private:
-    int _iFirst;
-    int _iEnd;
-    BandLatch *_pLatch;
-    std::function<void(int, int, int)> _work;
-};
-
-// The bands of a thread mode, on a pool of their own; mode 0 has none and
-// works on the calling thread.
-class Bands
+int threadCount(const Bands &bands)
 {
-public:
-    Bands(int mode, int height, const std::function<void(int, int, int)> &work)
-        : _iHeight(height), _work(work)
-    {
-        const int jobs = std::max(1, QThread::idealThreadCount());
-        for (const auto &band : QtLumivane::splitBands(mode, jobs, height))
-            _jobs.emplace_back(new BandJob(band.first, band.second, &_latch, work));
-    }
-    ~Bands() { _pool.waitForDone(-1); }
-
-    int threads() const { return std::max<int>(1, int(_jobs.size())); }
-
-    void run(int time)
-    {
-        if (_jobs.empty()) {
-            _work(time, 0, _iHeight);
-            return;
-        }
-        for (const auto &job : _jobs)
-            job->_iTime = time;
-        _latch.arm(int(_jobs.size()));
-        for (const auto &job : _jobs)
-            _pool.start(job.get(), 0);
-        _latch.wait();
-    }
-
-private:
-    int _iHeight;
-    std::function<void(int, int, int)> _work;
-    BandLatch _latch;
-    QThreadPool _pool;
-    std::vector<std::unique_ptr<BandJob>> _jobs;
-};
+    return std::max(1, bands->bands().size());
+}
 
 QString threadsText(int threads)
 {
@@ -153,11 +102,11 @@ QString Benchmark::run()
         QRgb *pixels = reinterpret_cast<QRgb *>(bits + qptrdiff(first) * bytesPerLine);
         std::fill(pixels, pixels + qptrdiff(end - first) * w, QRgb(0xFF000000u | uint(time)));
     };
-    Bands engineBands(mode, h, renderBand);
-    Bands fillBands(mode, h, fillBand);
+    const Bands engineBands = makeBands(mode, h, renderBand);
+    const Bands fillBands = makeBands(mode, h, fillBand);
     // Bands that render nothing: what starting the jobs and waiting for
     // them costs a frame, on threads that rested as the others did.
-    Bands emptyBands(mode, h, [](int, int, int) {});
+    const Bands emptyBands = makeBands(mode, h, [](int, int, int) {});
 
     QVector<Variant> variants;
     variants.append({ QStringLiteral("plain loop, 1 thread"), [&](int time) {
@@ -168,17 +117,17 @@ QString Benchmark::run()
         renderBand(time, 0, h);
     }, true, {}, {} });
     if (mode != 0) {
-        variants.append({ QStringLiteral("engine, mode %1, %2").arg(mode).arg(threadsText(engineBands.threads())),
+        variants.append({ QStringLiteral("engine, mode %1, %2").arg(mode).arg(threadsText(threadCount(engineBands))),
                           [&](int time) {
             field.columnStep(time);
-            engineBands.run(time);
+            engineBands->render(time);
         }, true, {}, {} });
-        variants.append({ QStringLiteral("hand-over, %1").arg(threadsText(emptyBands.threads())), [&](int time) {
-            emptyBands.run(time);
+        variants.append({ QStringLiteral("hand-over, %1").arg(threadsText(threadCount(emptyBands))), [&](int time) {
+            emptyBands->render(time);
         }, false, {}, {} });
     }
-    variants.append({ QStringLiteral("fill, %1").arg(threadsText(fillBands.threads())), [&](int time) {
-        fillBands.run(time);
+    variants.append({ QStringLiteral("fill, %1").arg(threadsText(threadCount(fillBands))), [&](int time) {
+        fillBands->render(time);
     }, false, {}, {} });
 
     // One frame of each unmeasured: pages touched, pool threads started.

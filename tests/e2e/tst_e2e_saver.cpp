@@ -90,6 +90,12 @@ void TestSaver::inputEndsSaver_data()
     QTest::newRow("/S, Escape") << QStringList { QStringLiteral("/S") } << key("Escape");
     QTest::newRow("/s with more arguments, Return")
         << QStringList { QStringLiteral("/s"), QStringLiteral("extra"), QStringLiteral("12") } << key("Return");
+    // The toolkit's geometry options would shrink the first window shown.
+    QTest::newRow("/s -geometry 10x10, Escape")
+        << QStringList { QStringLiteral("/s"), QStringLiteral("-geometry"), QStringLiteral("10x10") } << key("Escape");
+    QTest::newRow("-qwindowgeometry 1x1 /s, Escape")
+        << QStringList { QStringLiteral("-qwindowgeometry"), QStringLiteral("1x1+5+5"), QStringLiteral("/s") }
+        << key("Escape");
     QTest::newRow("modifier alone") << saver << key("Shift_L");
     QTest::newRow("function key") << saver << key("F1");
     QTest::newRow("left click") << saver << click("1");

@@ -1,0 +1,203 @@
+// SPDX-License-Identifier: MIT
+#include "rowbands.h"
+
+#include <QThreadPool>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+namespace {
+
+// Said once for the whole process, however many frames or widgets lose a
+// thread: the frames stay right, only slower.
+bool s_bTakeOverSaid = false;
+
+// How long retire waits for jobs handed to the pool to run. A job that has
+// not begun by then after its frame was finished without it never will.
+constexpr std::chrono::milliseconds RetireWait(500);
+
+} // namespace
+
+RowBands::Job::Job(RowBands *owner)
+    : _pOwner(owner)
+{
+    setAutoDelete(false);
+}
+
+void RowBands::Job::run()
+{
+    _pOwner->runJob(this);
+}
+
+RowBands::RowBands(int jobs, Work work)
+    : _work(std::move(work))
+    , _pPool(new QThreadPool)
+{
+    _vJobs.resize(std::max(0, jobs));
+    for (int i = 0; i < _vJobs.size(); ++i) {
+        _vJobs[i] = new Job(this);
+        _vJobs[i]->_iIndex = i;
+    }
+    QThreadPool *pool = _pPool;
+    _starter = [pool](QRunnable *job) { return pool->tryStart(job); };
+}
+
+RowBands::~RowBands()
+{
+    // First: its destruction waits until every pool thread has left the
+    // last run(), which may still be unlocking the mutex below.
+    delete _pPool;
+    qDeleteAll(_vJobs);
+}
+
+void RowBands::retire(RowBands *bands)
+{
+    if (!bands)
+        return;
+    bool allRan = false;
+    {
+        std::unique_lock<std::mutex> lock(bands->_mutex);
+        allRan = bands->_changed.wait_for(lock, RetireWait, [bands] {
+            return bands->_iEntered == bands->_iHanded && bands->_iLeft == bands->_iEntered;
+        });
+    }
+    // A job that never started is still held by a pool thread object that
+    // never ran; freeing the job would leave it a dangling pointer, and the
+    // pool's destructor would wait for that thread forever.
+    if (allRan)
+        delete bands;
+}
+
+int RowBands::bandCount(const int &_iMode, const int &_iJobs)
+{
+    // Mode 1 wants two bands; with a single job that job takes the whole image.
+    return _iMode == 1 ? std::min(2, _iJobs) : _iMode == 2 ? _iJobs : 0;
+}
+
+QVector<RowBands::Band> RowBands::splitBands(const int &_iMode, const int &_iJobs, const int &_iHeight)
+{
+    const int count = bandCount(_iMode, _iJobs);
+    QVector<Band> bands;
+    bands.reserve(count);
+    for (int i = 0; i < count; ++i)
+        bands.append(qMakePair((i * _iHeight) / count, ((i + 1) * _iHeight) / count));
+    return bands;
+}
+
+void RowBands::split(const int &_iMode, const int &_iHeight)
+{
+    _iSplitMode = _iMode;
+    _iRows = _iHeight;
+    const QVector<Band> bands = splitBands(_iMode, _vJobs.size(), _iHeight);
+    // Mode 0 leaves the jobs' bands as they were: no job renders then.
+    for (int i = 0; i < bands.size(); ++i) {
+        _vJobs[i]->_iStart = bands[i].first;
+        _vJobs[i]->_iEnd = bands[i].second;
+    }
+    std::lock_guard<std::mutex> lock(_mutex);
+    _vBands = bands;
+    _vClaimed.fill(true, bands.size());
+}
+
+QVector<RowBands::Band> RowBands::bands() const
+{
+    return _vBands;
+}
+
+void RowBands::setStarter(Starter starter)
+{
+    _starter = std::move(starter);
+}
+
+int RowBands::bandsTakenOver() const
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    return _iTakenOver;
+}
+
+void RowBands::render(const int &_iTime)
+{
+    const int count = _vBands.size();
+    if (count == 0) {
+        _work(_iTime, 0, _iRows);
+        return;
+    }
+    {
+        // Everything the caller prepared for the frame is published here.
+        std::lock_guard<std::mutex> lock(_mutex);
+        _iFrameTime = _iTime;
+        _vClaimed.fill(false);
+        _iUnclaimed = count;
+    }
+    int handed = 0;
+    for (int i = 0; i < count; ++i) {
+        {
+            // Counted before it is handed over: the job may run at once.
+            std::lock_guard<std::mutex> lock(_mutex);
+            ++_iHanded;
+        }
+        if (_starter(_vJobs[i])) {
+            ++handed;
+            continue;
+        }
+        std::lock_guard<std::mutex> lock(_mutex);
+        --_iHanded;
+    }
+    std::unique_lock<std::mutex> lock(_mutex);
+    if (handed > 0)
+        _changed.wait_for(lock, std::chrono::milliseconds(StartGraceMilliseconds), [this] { return _iUnclaimed == 0; });
+    bool tookOver = false;
+    for (int band = claim(count - 1); band >= 0; band = claim(count - 1)) {
+        tookOver = true;
+        ++_iTakenOver;
+        lock.unlock();
+        _work(_iTime, _vBands[band].first, _vBands[band].second);
+        lock.lock();
+        --_iRendering;
+    }
+    // What is left was claimed by jobs that run: they finish.
+    _changed.wait(lock, [this] { return _iRendering == 0; });
+    if (tookOver && !s_bTakeOverSaid) {
+        s_bTakeOverSaid = true;
+        std::fprintf(stderr, "Lumivane: a rendering thread could not be started; the main thread renders its rows\n");
+    }
+}
+
+int RowBands::claim(int preferred)
+{
+    if (_iUnclaimed == 0)
+        return -1;
+    int band = preferred;
+    if (band < 0 || band >= _vClaimed.size() || _vClaimed[band]) {
+        band = int(std::find(_vClaimed.cbegin(), _vClaimed.cend(), false) - _vClaimed.cbegin());
+        if (band >= _vClaimed.size())
+            return -1;
+    }
+    _vClaimed[band] = true;
+    --_iUnclaimed;
+    ++_iRendering;
+    if (_iUnclaimed == 0)
+        _changed.notify_all();
+    return band;
+}
+
+void RowBands::runJob(Job *job)
+{
+    std::unique_lock<std::mutex> lock(_mutex);
+    ++_iEntered;
+    // A job that starts late, after its frame was finished without it,
+    // finds every band claimed (or helps with the frame now rendering).
+    for (int band = claim(job->_iIndex); band >= 0; band = claim(job->_iIndex)) {
+        const int time = _iFrameTime;
+        job->_iTime = time;
+        lock.unlock();
+        _work(time, _vBands[band].first, _vBands[band].second);
+        lock.lock();
+        --_iRendering;
+        if (_iRendering == 0)
+            _changed.notify_all();
+    }
+    ++_iLeft;
+    _changed.notify_all();
+}

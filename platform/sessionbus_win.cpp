@@ -1,0 +1,16 @@
+// SPDX-License-Identifier: MIT
+// Windows has no session message bus that the toolkit would wait for.
+#include "platform.h"
+
+namespace Platform {
+
+void keepOffSessionBus()
+{
+}
+
+bool sessionBusAnswers(int)
+{
+    return true;
+}
+
+} // namespace Platform

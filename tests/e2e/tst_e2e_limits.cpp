@@ -1,0 +1,236 @@
+// SPDX-License-Identifier: MIT
+// The real program where the system refuses it things: a session bus that
+// accepts connections but never answers, and a user at their process limit,
+// where no further thread can be started (at start, and again after the
+// pool's idle threads have ended). Every mode still comes up and ends.
+#include "lumivanecopy.h"
+#include "xserver.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+
+#include <signal.h>
+#include <unistd.h>
+
+namespace {
+
+// The user the limited runs are made as; the limit counts every process
+// and thread of that user, so the test needs one that has none.
+const char *const kUser = "65534";
+const QRect kHostGeometry(20, 30, 152, 112);
+
+// The threads of process pid that are the effect's pool threads.
+int poolThreads(qint64 pid)
+{
+    int count = 0;
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    for (const QString &task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks + QLatin1Char('/') + task + QStringLiteral("/comm"));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().startsWith("Thread (pooled)"))
+            ++count;
+    }
+    return count;
+}
+
+} // namespace
+
+class TestLimits : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void silentSessionBus_data();
+    void silentSessionBus();
+    void processLimit_data();
+    void processLimit();
+
+private:
+    // The dialog: a viewable top-level smaller than the screen.
+    xcb_window_t waitForDialog() const;
+    xcb_window_t startHost(QProcess &host);
+    bool pressInto(xcb_window_t window, const char *key) const;
+
+    XServer _server;
+    const QRect _screen { 0, 0, 640, 480 };
+    qint64 _iBusPid = 0;
+    QString _sBusAddress;
+};
+
+void TestLimits::initTestCase()
+{
+    QVERIFY2(_server.start(_screen.size()), qPrintable(_server.errorText()));
+    // A session bus of its own, stopped once it listens: it accepts every
+    // connection and answers none.
+    QProcess bus;
+    bus.start(QStringLiteral("dbus-daemon"), { QStringLiteral("--session"), QStringLiteral("--fork"),
+                                               QStringLiteral("--print-address=1"), QStringLiteral("--print-pid=1") });
+    if (!bus.waitForFinished(XServer::Timeout) || bus.exitCode() != 0)
+        return;
+    const QList<QByteArray> lines = bus.readAllStandardOutput().split('\n');
+    if (lines.size() >= 2) {
+        _sBusAddress = QString::fromLocal8Bit(lines.at(0).trimmed());
+        _iBusPid = lines.at(1).trimmed().toLongLong();
+        ::kill(pid_t(_iBusPid), SIGSTOP);
+    }
+}
+
+void TestLimits::cleanupTestCase()
+{
+    if (_iBusPid > 0) {
+        ::kill(pid_t(_iBusPid), SIGKILL);
+        ::kill(pid_t(_iBusPid), SIGCONT);
+    }
+}
+
+xcb_window_t TestLimits::waitForDialog() const
+{
+    xcb_window_t found = XCB_WINDOW_NONE;
+    // Found or not, the answer is the window.
+    (void)QTest::qWaitFor(
+        [&] {
+            for (xcb_window_t window : _server.viewableTopLevels()) {
+                const QRect geometry = _server.geometry(window);
+                if (geometry.width() > 100 && geometry.height() > 100 && geometry != _screen)
+                    found = window;
+            }
+            return found != XCB_WINDOW_NONE;
+        },
+        XServer::Timeout);
+    return found;
+}
+
+xcb_window_t TestLimits::startHost(QProcess &host)
+{
+    host.setProcessEnvironment(_server.environment());
+    host.start(QStringLiteral(LUMIVANE_E2E_HOSTWINDOW),
+               { QString::number(kHostGeometry.width()), QString::number(kHostGeometry.height()),
+                 QString::number(kHostGeometry.x()), QString::number(kHostGeometry.y()) });
+    if (!QTest::qWaitFor([&] { return host.canReadLine(); }, XServer::Timeout))
+        return XCB_WINDOW_NONE;
+    return xcb_window_t(host.readLine().trimmed().toUInt());
+}
+
+bool TestLimits::pressInto(xcb_window_t window, const char *key) const
+{
+    return _server.xdotool({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(window) })
+        && _server.xdotool({ QStringLiteral("key"), QLatin1String(key) });
+}
+
+void TestLimits::silentSessionBus_data()
+{
+    QTest::addColumn<bool>("saver");
+    QTest::newRow("/s") << true;
+    QTest::newRow("dialog") << false;
+}
+
+void TestLimits::silentSessionBus()
+{
+    QFETCH(bool, saver);
+    if (_sBusAddress.isEmpty())
+        QSKIP("no dbus-daemon to stand in for a session bus");
+    QProcessEnvironment environment = _server.environment();
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), _sBusAddress);
+    LumivaneCopy copy;
+    QVERIFY(copy.isValid());
+    QProcess *run = copy.start(saver ? QStringList { QStringLiteral("/s") } : QStringList(), environment);
+    const xcb_window_t window = saver ? _server.waitForWindow(_screen) : waitForDialog();
+    QVERIFY2(window != XCB_WINDOW_NONE, "no window; " + LumivaneCopy::describe(run));
+    if (saver)
+        QVERIFY2(_server.waitForChange(_screen), "the saver shows no frames");
+    QVERIFY(pressInto(window, "Escape"));
+    QVERIFY2(LumivaneCopy::waitForExit(run, XServer::Timeout), LumivaneCopy::describe(run));
+    QCOMPARE(run->exitCode(), 0);
+}
+
+void TestLimits::processLimit_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<bool>("rest");
+    QTest::newRow("/s") << QStringLiteral("/s") << false;
+    QTest::newRow("/s after the pool's threads ended") << QStringLiteral("/s") << true;
+    QTest::newRow("/p") << QStringLiteral("/p") << false;
+    QTest::newRow("/p after the pool's threads ended") << QStringLiteral("/p") << true;
+    QTest::newRow("dialog") << QString() << false;
+}
+
+void TestLimits::processLimit()
+{
+    QFETCH(QString, mode);
+    QFETCH(bool, rest);
+    if (geteuid() != 0)
+        QSKIP("needs root to run the program as another user");
+    QProcess others;
+    others.start(QStringLiteral("pgrep"), { QStringLiteral("-u"), QLatin1String(kUser) });
+    if (!others.waitForFinished(XServer::Timeout) || others.exitCode() != 1)
+        QSKIP("the test's user has processes of its own, which its process limit would count");
+
+    LumivaneCopy copy;
+    QVERIFY(copy.isValid());
+    // The other user reads the copy in its temporary folder.
+    QVERIFY(QFile::setPermissions(QFileInfo(copy.program()).absolutePath(),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
+                                      | QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup));
+    QProcess host;
+    QStringList arguments;
+    xcb_window_t hostWindow = XCB_WINDOW_NONE;
+    if (mode == QLatin1String("/p")) {
+        hostWindow = startHost(host);
+        QVERIFY(hostWindow != XCB_WINDOW_NONE);
+        arguments = QStringList { mode, QString::number(hostWindow) };
+    } else if (!mode.isEmpty()) {
+        arguments = QStringList { mode };
+    }
+    // Four tasks: the main thread, the toolkit's X event reader and one or
+    // two more; the pool cannot have a thread per processor.
+    QProcess run;
+    run.setProcessEnvironment(_server.environment());
+    run.start(QStringLiteral("prlimit"), QStringList { QStringLiteral("--nproc=4"), QStringLiteral("setpriv"),
+                                                        QStringLiteral("--reuid=%1").arg(QLatin1String(kUser)),
+                                                        QStringLiteral("--regid=%1").arg(QLatin1String(kUser)),
+                                                        QStringLiteral("--clear-groups"), copy.program() }
+                                             + arguments);
+    const QRect area = mode == QLatin1String("/p") ? kHostGeometry : _screen;
+    xcb_window_t window = XCB_WINDOW_NONE;
+    if (mode == QLatin1String("/s"))
+        window = _server.waitForWindow(_screen);
+    else if (mode.isEmpty())
+        window = waitForDialog();
+    else
+        window = hostWindow;
+    QVERIFY2(window != XCB_WINDOW_NONE, "no window; " + LumivaneCopy::describe(&run));
+    QVERIFY2(_server.waitForChange(area), "no frames; " + LumivaneCopy::describe(&run));
+
+    if (rest) {
+        // No frame needs the pool: the saver renders on its own thread after
+        // "0", the preview rests while a window covers it. Idle pool threads
+        // end after 30 s; then frames need new ones, which cannot start.
+        xcb_window_t cover = XCB_WINDOW_NONE;
+        if (mode == QLatin1String("/s"))
+            QVERIFY(pressInto(window, "0"));
+        else
+            cover = _server.createWindow(kHostGeometry.adjusted(-5, -5, 5, 5));
+        QVERIFY2(QTest::qWaitFor([&] { return poolThreads(run.processId()) == 0; }, 6 * XServer::Timeout),
+                 "the pool's threads never ended");
+        if (mode == QLatin1String("/s")) {
+            QVERIFY(pressInto(window, "2"));
+        } else {
+            xcb_destroy_window(_server.connection(), cover);
+            _server.roundTrip();
+        }
+        QVERIFY2(_server.waitForChange(area), "no frames after the rest; " + LumivaneCopy::describe(&run));
+    }
+
+    if (mode == QLatin1String("/p"))
+        host.write("destroy\n");
+    else
+        QVERIFY(pressInto(window, "Escape"));
+    QVERIFY2(LumivaneCopy::waitForExit(&run, XServer::Timeout), LumivaneCopy::describe(&run));
+    QCOMPARE(run.exitCode(), 0);
+    host.waitForFinished(XServer::Timeout);
+}
+
+QTEST_GUILESS_MAIN(TestLimits)
+#include "tst_e2e_limits.moc"
