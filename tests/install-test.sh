@@ -27,7 +27,7 @@ for file in bin/Lumivane.scr bin/lumivane-render libexec/xscreensaver/lumivane \
   share/doc/lumivane/copyright; do
   [ -f "$prefix/$file" ] || fail "not installed: $file"
 done
-grep -q -F "exec \"$installed_prefix/bin/Lumivane.scr\" /p" "$prefix/libexec/xscreensaver/lumivane" \
+grep -q -x -F "saver='$installed_prefix/bin/Lumivane.scr'" "$prefix/libexec/xscreensaver/lumivane" \
   || fail "the launcher does not name the installed saver"
 man -w -M "$prefix/share/man" lumivane >/dev/null || fail "man does not find lumivane"
 
