@@ -100,66 +100,6 @@ int runSettings(Platform::WindowHandle owner)
     return QApplication::exec();
 }
 
-#ifndef Q_OS_WIN
-// The toolkit's platform: "-platform name" on the command line, else
-// QT_QPA_PLATFORM, else the X11 one ("xcb").
-QByteArray platformName(int argc, char *argv[])
-{
-    for (int i = 1; i + 1 < argc; ++i) {
-        const QByteArray option(argv[i]);
-        if (option == "-platform" || option == "--platform")
-            return argv[i + 1];
-    }
-    const QByteArray fromEnvironment = qgetenv("QT_QPA_PLATFORM");
-    return fromEnvironment.isEmpty() ? QByteArray("xcb") : fromEnvironment;
-}
-#endif
-
-#ifndef Q_OS_WIN
-// The display named by "-display name" on the command line, or null.
-const char *displayArgument(int argc, char *argv[])
-{
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (qstrcmp(argv[i], "-display") == 0 || qstrcmp(argv[i], "--display") == 0)
-            return argv[i + 1];
-    }
-    return nullptr;
-}
-#endif
-
-// Without a display the toolkit aborts with a hint about reinstalling; a
-// plain line says what is wrong. Returns why no display can be opened, or
-// an empty text when the platform has one or needs none (offscreen, and
-// Windows always).
-QByteArray missingDisplay(int argc, char *argv[])
-{
-#ifdef Q_OS_WIN
-    Q_UNUSED(argc)
-    Q_UNUSED(argv)
-    return {};
-#else
-    QByteArray missing;
-    for (const QByteArray &platform : platformName(argc, argv).split(';')) {
-        QByteArray why;
-        if (platform.startsWith("xcb")) {
-            const char *named = displayArgument(argc, argv);
-            if (!named && qEnvironmentVariableIsEmpty("DISPLAY"))
-                why = "DISPLAY is not set";
-            else if (!Platform::displayAnswers(named))
-                why = "the X display " + (named ? QByteArray(named) : qgetenv("DISPLAY")) + " does not answer";
-        } else if (platform.startsWith("wayland")) {
-            if (qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-                why = "WAYLAND_DISPLAY is not set";
-        }
-        if (why.isEmpty())
-            return {};
-        if (missing.isEmpty())
-            missing = why;
-    }
-    return missing;
-#endif
-}
-
 // The toolkit's command-line options that take a value of their own.
 bool toolkitOptionTakesValue(const QByteArray &option)
 {
@@ -232,17 +172,12 @@ bool showsNoWindows()
 
 int main(int argc, char *argv[])
 {
-    const QByteArray noDisplay = missingDisplay(argc, argv);
-    if (!noDisplay.isEmpty()) {
-        std::fprintf(stderr, "Lumivane: no display to open a window on (%s)\n", noDisplay.constData());
+    const std::string noDisplay = Platform::missingDisplay(argc, argv);
+    if (!noDisplay.empty()) {
+        std::fprintf(stderr, "Lumivane: no display to open a window on (%s)\n", noDisplay.c_str());
         return 1;
     }
-    // Nothing here draws with OpenGL. Without this, Qt's X11 platform loads
-    // a GL driver as it starts (where there is only Mesa's software one,
-    // with a compiler library of a hundred megabytes): about half of the
-    // time from the start to the first frame.
-    if (qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION"))
-        qputenv("QT_XCB_GL_INTEGRATION", "none");
+    Platform::leaveOutOpenGl();
     const QByteArray modeBefore = modeSwitch(argc, argv);
     chooseSessionBus(modeBefore);
     if (modeBefore == "/s")

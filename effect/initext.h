@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "platform/textconventions.h"
+
 #include <QByteArray>
 #include <QMap>
 #include <QPair>
@@ -19,21 +21,13 @@ public:
     // one its platform's editors expect (Notepad before Windows 10 shows a
     // file without carriage returns as one line).
     enum class LineEnd { Lf, CrLf };
-#ifdef Q_OS_WIN
-    static constexpr LineEnd NativeLineEnd = LineEnd::CrLf;
-#else
-    static constexpr LineEnd NativeLineEnd = LineEnd::Lf;
-#endif
+    static constexpr LineEnd NativeLineEnd = Platform::kCrLfLineEnds ? LineEnd::CrLf : LineEnd::Lf;
 
     // Keys compare as the toolkit's and the system's do: regardless of
     // letter case on Windows, exactly elsewhere. Read without regard to
     // case, keys are given in lower case (see lookupKey).
     enum class KeyCase { Sensitive, Insensitive };
-#ifdef Q_OS_WIN
-    static constexpr KeyCase NativeKeyCase = KeyCase::Insensitive;
-#else
-    static constexpr KeyCase NativeKeyCase = KeyCase::Sensitive;
-#endif
+    static constexpr KeyCase NativeKeyCase = Platform::kKeysIgnoreCase ? KeyCase::Insensitive : KeyCase::Sensitive;
 
     // Exactly these entries, in order, under [General]: UTF-8 without a
     // byte order mark.

@@ -4,12 +4,6 @@
 #include <QDir>
 #include <QFile>
 
-#ifndef Q_OS_WIN
-#include <climits>
-#include <pwd.h>
-#include <unistd.h>
-#endif
-
 SettingsFile::SettingsFile(const QByteArray &nativePath)
     : _path(nativePath)
 {
@@ -17,45 +11,33 @@ SettingsFile::SettingsFile(const QByteArray &nativePath)
 
 SettingsFile SettingsFile::besideExecutable(const char *name)
 {
-#ifdef Q_OS_LINUX
-    // applicationDirPath() is text: a folder name whose bytes are not valid
-    // in the locale's encoding would come back as another folder.
-    char buffer[PATH_MAX];
-    const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer);
-    if (length > 0 && length < ssize_t(sizeof buffer)) {
-        const QByteArray executable(buffer, int(length));
-        const int slash = executable.lastIndexOf('/');
-        if (slash >= 0)
-            return SettingsFile(executable.left(slash + 1) + name);
-    }
-#endif
-    // On Windows the folder comes from the wide system call: any name.
+    const QByteArray folder = Platform::executableFolder();
+    if (!folder.isEmpty())
+        return SettingsFile(folder + name);
+    // Where the platform gives no folder of its own, the toolkit's answer
+    // names any folder (on Windows it comes from the wide system call).
     return SettingsFile(nativeName(QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(name)));
 }
 
-#ifndef Q_OS_WIN
 SettingsFile SettingsFile::perUser()
 {
-    // Bytes as the environment holds them; a relative folder would depend
-    // on where a mode happens to be started, so it is ignored.
-    QByteArray folder = qgetenv("XDG_CONFIG_HOME");
-    if (!folder.startsWith('/')) {
-        QByteArray home = qgetenv("HOME");
-        if (!home.startsWith('/')) {
-            const passwd *user = ::getpwuid(::geteuid());
-            home = user && user->pw_dir ? QByteArray(user->pw_dir) : QByteArray();
-        }
-        if (!home.startsWith('/'))
-            return besideExecutable();
-        folder = home + "/.config";
-    }
-    while (folder.size() > 1 && folder.endsWith('/'))
-        folder.chop(1);
+    const QByteArray folder = Platform::userConfigFolder();
+    if (folder.isEmpty())
+        return besideExecutable();
     SettingsFile file(folder + "/lumivane/Lumivane.ini");
     file._perUser = true;
     return file;
 }
-#endif
+
+QByteArray SettingsFile::nativeName(const QString &path)
+{
+    return Platform::nativeFileName(path);
+}
+
+QString SettingsFile::path() const
+{
+    return Platform::fileNameText(_path);
+}
 
 bool SettingsFile::read(Values *values, QString *problem) const
 {
@@ -86,6 +68,21 @@ bool SettingsFile::write(const Entries &entries, QString *errorText) const
         return true;
     if (errorText)
         *errorText = problem;
+    return false;
+}
+
+SettingsFile::Kind SettingsFile::inspect(QByteArray *contents) const
+{
+    return Platform::readSmallFile(_path, MaximumSize, contents);
+}
+
+bool SettingsFile::replace(const QByteArray &contents, QString *errorText) const
+{
+    Platform::WriteFailure failure;
+    if (Platform::replaceFile(_path, contents, MaximumSize, _perUser, &failure))
+        return true;
+    const QString reason = failure.readOnlyFile ? tr("The file is read-only") : failure.reason;
+    *errorText = writeFailure(failure.folder, reason, failure.denied);
     return false;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "initext.h"
+#include "platform/filestore.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -12,8 +13,8 @@
 // Reading and writing touch a regular file only (a link to one is
 // followed); anything else in its place, a file beyond MaximumSize or one
 // that is not in ini form is never read whole, never waited on and never
-// replaced. The file access itself is the platform's, in
-// settingsfile_posix.cpp or settingsfile_win.cpp: inspect() and replace().
+// replaced. The system calls are the platform's (platform/filestore.h);
+// the rules and the messages are here.
 class SettingsFile
 {
     Q_DECLARE_TR_FUNCTIONS(SettingsFile)
@@ -31,11 +32,10 @@ public:
     // The file named name in the real folder of the running executable,
     // whatever that folder's name holds.
     static SettingsFile besideExecutable(const char *name = "Lumivane.ini");
-#ifndef Q_OS_WIN
     // $XDG_CONFIG_HOME/lumivane/Lumivane.ini, or under ~/.config when that
     // is not set to an absolute path; the first save makes the folder.
+    // besideExecutable() where the system keeps no such folder (Windows).
     static SettingsFile perUser();
-#endif
 
     // nativePath as the system names it: bytes on POSIX systems, UTF-8 on
     // Windows (where every file call takes the wide name).
@@ -59,12 +59,12 @@ public:
     bool write(const Entries &entries, QString *errorText = nullptr) const;
 
 private:
-    enum class Kind { Missing, Regular, NotRegular, TooLarge, Unreadable };
+    using Kind = Platform::FileKind;
 
-    // Per platform: what is at the path, and the bytes of a regular file.
+    // What is at the path, and the bytes of a regular file.
     Kind inspect(QByteArray *contents) const;
-    // Per platform: puts contents in the file's place in one step, or
-    // leaves the old file and says why.
+    // Puts contents in the file's place in one step, or leaves the old file
+    // and says why.
     bool replace(const QByteArray &contents, QString *errorText) const;
 
     QString kindText(Kind kind) const;

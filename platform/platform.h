@@ -2,8 +2,14 @@
 #pragma once
 
 // What the saver needs from the windowing system, with one implementation
-// per platform: platform_win.cpp makes the Windows calls, platform_x11.cpp
-// speaks X11 when the application runs on xcb and does nothing otherwise.
+// per platform. On Windows: platform_win.cpp, with the watcher of what can
+// be seen in visibilitywatcher_win.cpp and the session bus (none) in
+// sessionbus_win.cpp. On X11: platform_x11.cpp, which speaks X11 when the
+// application runs on xcb and does nothing otherwise, startup_x11.cpp (the
+// display probe before the toolkit starts), xcbvisibilitywatcher.cpp,
+// xcbdesktopwatcher.cpp, processor_linux.cpp and sessionbus_posix.cpp. The
+// settings file's system calls are behind filestore.h, the screen copy
+// behind framebuffer.h, the text file conventions in textconventions.h.
 
 #include <cstdint>
 #include <functional>
@@ -24,10 +30,18 @@ void setScreenSaverRunning(bool running);
 // Whether this process has a saver window.
 bool screenSaverRunning();
 
-// Whether the display that the toolkit would open accepts a connection,
-// asked before the toolkit starts: on X11 the X server named (null: by
-// DISPLAY). Windows always has its display.
-bool displayAnswers(const char *name);
+// Why the toolkit could open no display with this command line, or empty
+// when it can or needs none (offscreen; Windows always has its display).
+// Asked before the toolkit starts, which would abort with a hint about
+// reinstalling: on X11 the X server the toolkit would open (by "-display"
+// or DISPLAY) must accept a connection, on Wayland WAYLAND_DISPLAY must be
+// set; of several platforms ("xcb;wayland") the first that can be opened
+// will do, and the first one's reason is given.
+std::string missingDisplay(int argc, char *argv[]);
+// Keeps the toolkit from loading an OpenGL driver as it starts, where it
+// would; nothing here draws with OpenGL. Called before the application
+// object exists.
+void leaveOutOpenGl();
 
 // Keeps this process off the desktop's session message bus, for good: no
 // connection to it and no bus started for it. The toolkit's screen-reader

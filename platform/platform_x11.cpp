@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
-// X11 (xcb) side of the platform layer; the watcher of what can be seen is
-// in xcbvisibilitywatcher.cpp, the processor's names in processor_linux.cpp.
+// X11 (xcb) side of the platform layer: the saver's windows, the preview's
+// and the dialog's hosts, native messages. The display probe is in
+// startup_x11.cpp, the watchers in xcbvisibilitywatcher.cpp and
+// xcbdesktopwatcher.cpp, the processor's names in processor_linux.cpp.
 // X has no screen-saver-running flag of its own, so that state is only
 // remembered. Everything that talks to the
 // X server is used only when the application runs on xcb; on other
@@ -50,14 +52,6 @@ void setScreenSaverRunning(bool running)
 bool screenSaverRunning()
 {
     return s_iSaverWindows > 0;
-}
-
-bool displayAnswers(const char *name)
-{
-    xcb_connection_t *c = xcb_connect(name, nullptr);
-    const bool answers = !xcb_connection_has_error(c);
-    xcb_disconnect(c);
-    return answers;
 }
 
 bool anotherProgramActive()

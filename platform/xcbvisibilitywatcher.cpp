@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "xcbvisibilitywatcher.h"
-#include "platform_x11.h"
+#include "displaypower_x11.h"
 
 #include <QTimerEvent>
 
@@ -171,15 +171,5 @@ void XcbVisibilityWatcher::pollDisplay()
     _bDisplayOn = X11::displayShows(true, info->state != 0, info->power_level);
     std::free(info);
 }
-
-namespace X11 {
-
-bool displayShows(bool hasDpms, bool dpmsEnabled, std::uint16_t powerLevel)
-{
-    // Without DPMS, or with it disabled, nothing powers the display down.
-    return !hasDpms || !dpmsEnabled || powerLevel == XCB_DPMS_DPMS_MODE_ON;
-}
-
-} // namespace X11
 
 } // namespace Platform

@@ -3,7 +3,7 @@
 // no statistics, no timer, and the next frame at once on waking; and when
 // the X11 layer takes the display for switched off.
 #include "effect/qtlumivane.h"
-#include "platform/platform_x11.h"
+#include "platform/displaypower_x11.h"
 #include "support/widgetdriver.h"
 
 #include <QTimer>

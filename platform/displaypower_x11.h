@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-// The parts of the X11 layer that are decisions of their own, apart from
-// the server they are asked of, so that tests reach them directly.
+// Whether the X server's display power management lets the display show
+// anything: a decision of its own, apart from the server it is asked of,
+// so that tests reach it directly.
 
 #include <cstdint>
 

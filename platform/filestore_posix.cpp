@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The settings file's access on POSIX systems.
-#include "settingsfile.h"
+// A small file's system calls on POSIX systems.
+#include "filestore.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -8,12 +8,16 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <climits>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace Platform {
 
 namespace {
 
@@ -71,7 +75,7 @@ bool isTemporaryName(const char *entry, const QByteArray &base)
 // rename. A save holds a lock on its temporary file for as long as it runs,
 // so one that can be locked belongs to no running save. Only regular files
 // of this user, no larger than a settings file, are touched.
-void removeAbandoned(const QByteArray &folder, const QByteArray &base)
+void removeAbandoned(const QByteArray &folder, const QByteArray &base, qint64 maximumSize)
 {
     DIR *dir = ::opendir(folder.constData());
     if (!dir)
@@ -82,7 +86,7 @@ void removeAbandoned(const QByteArray &folder, const QByteArray &base)
         const QByteArray name = folder + '/' + entry->d_name;
         struct stat named;
         if (::lstat(name.constData(), &named) != 0 || !S_ISREG(named.st_mode) || named.st_uid != ::geteuid()
-            || named.st_size > SettingsFile::MaximumSize)
+            || named.st_size > maximumSize)
             continue;
         const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd < 0)
@@ -213,7 +217,7 @@ int writeAll(int fd, const QByteArray &contents)
 
 // Every folder of path that is missing, made for this user alone; the
 // first failure's errno, with the folder it failed on, or 0.
-int makeFolders(const QByteArray &path, QByteArray *failed)
+int makeMissingFolders(const QByteArray &path, QByteArray *failed)
 {
     for (int slash = path.indexOf('/', 1);; slash = path.indexOf('/', slash + 1)) {
         const QByteArray folder = slash < 0 ? path : path.left(slash);
@@ -228,37 +232,75 @@ int makeFolders(const QByteArray &path, QByteArray *failed)
 
 } // namespace
 
-QByteArray SettingsFile::nativeName(const QString &path)
+QByteArray nativeFileName(const QString &path)
 {
     return QFile::encodeName(path);
 }
 
-QString SettingsFile::path() const
+QString fileNameText(const QByteArray &nativePath)
 {
-    return QFile::decodeName(_path);
+    return QFile::decodeName(nativePath);
 }
 
-SettingsFile::Kind SettingsFile::inspect(QByteArray *contents) const
+QByteArray executableFolder()
 {
+#ifdef __linux__
+    // applicationDirPath() is text: a folder name whose bytes are not valid
+    // in the locale's encoding would come back as another folder.
+    char buffer[PATH_MAX];
+    const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer);
+    if (length > 0 && length < ssize_t(sizeof buffer)) {
+        const QByteArray executable(buffer, int(length));
+        const int slash = executable.lastIndexOf('/');
+        if (slash >= 0)
+            return executable.left(slash + 1);
+    }
+#endif
+    return {};
+}
+
+QByteArray userConfigFolder()
+{
+    // Bytes as the environment holds them; a relative folder would depend
+    // on where a mode happens to be started, so it is ignored.
+    QByteArray folder = qgetenv("XDG_CONFIG_HOME");
+    if (!folder.startsWith('/')) {
+        QByteArray home = qgetenv("HOME");
+        if (!home.startsWith('/')) {
+            const passwd *user = ::getpwuid(::geteuid());
+            home = user && user->pw_dir ? QByteArray(user->pw_dir) : QByteArray();
+        }
+        if (!home.startsWith('/'))
+            return {};
+        folder = home + "/.config";
+    }
+    while (folder.size() > 1 && folder.endsWith('/'))
+        folder.chop(1);
+    return folder;
+}
+
+FileKind readSmallFile(const QByteArray &nativePath, qint64 maximumSize, QByteArray *contents)
+{
+    using Kind = FileKind;
     // The type is checked before the file is opened: opening a device can
     // act on it, and opening a FIFO would wait for a writer.
     struct stat before;
-    if (::stat(_path.constData(), &before) != 0) {
+    if (::stat(nativePath.constData(), &before) != 0) {
         struct stat link;
         // ENOTDIR: a file where a folder of the path should be; the save
         // then says so.
-        if ((errno == ENOENT || errno == ENOTDIR) && ::lstat(_path.constData(), &link) != 0)
+        if ((errno == ENOENT || errno == ENOTDIR) && ::lstat(nativePath.constData(), &link) != 0)
             return Kind::Missing;
         return errno == EACCES ? Kind::Unreadable : Kind::NotRegular; // a dangling or looping link
     }
     if (!S_ISREG(before.st_mode))
         return Kind::NotRegular;
-    if (before.st_size > MaximumSize)
+    if (before.st_size > maximumSize)
         return Kind::TooLarge;
 
     // Non-blocking, and checked again on the open file: whatever took the
     // file's place since the check answers at once and is refused.
-    const int fd = ::open(_path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = ::open(nativePath.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return Kind::Unreadable;
     Kind kind = Kind::Regular;
@@ -268,7 +310,7 @@ SettingsFile::Kind SettingsFile::inspect(QByteArray *contents) const
     } else if (!S_ISREG(opened.st_mode)) {
         kind = Kind::NotRegular;
     } else {
-        contents->resize(int(MaximumSize) + 1);
+        contents->resize(int(maximumSize) + 1);
         qint64 total = 0;
         for (;;) {
             const ssize_t got = ::read(fd, contents->data() + total, size_t(contents->size() - total));
@@ -279,7 +321,7 @@ SettingsFile::Kind SettingsFile::inspect(QByteArray *contents) const
             if (got <= 0)
                 break;
             total += got;
-            if (total > MaximumSize) {
+            if (total > maximumSize) {
                 kind = Kind::TooLarge;
                 break;
             }
@@ -290,20 +332,24 @@ SettingsFile::Kind SettingsFile::inspect(QByteArray *contents) const
     return kind;
 }
 
-bool SettingsFile::replace(const QByteArray &contents, QString *errorText) const
+bool replaceFile(const QByteArray &nativePath, const QByteArray &contents, qint64 maximumSize, bool makeFolders,
+                 WriteFailure *failure)
 {
     // Through a link, the regular file it names is replaced, in its own
     // folder, and the link stays.
-    QByteArray target = _path;
-    if (char *real = ::realpath(_path.constData(), nullptr)) {
+    QByteArray target = nativePath;
+    if (char *real = ::realpath(nativePath.constData(), nullptr)) {
         target = real;
         std::free(real);
     }
     const QByteArray folder = folderOf(target);
-    const auto fail = [&](int error) {
-        *errorText = writeFailure(QFile::decodeName(folder), systemReason(error), isDenial(error));
+    const auto failIn = [failure](const QByteArray &where, int error) {
+        failure->folder = QFile::decodeName(where);
+        failure->reason = systemReason(error);
+        failure->denied = isDenial(error);
         return false;
     };
+    const auto fail = [&](int error) { return failIn(folder, error); };
     struct stat old;
     const bool exists = ::stat(target.constData(), &old) == 0;
     if (exists) {
@@ -315,15 +361,13 @@ bool SettingsFile::replace(const QByteArray &contents, QString *errorText) const
         ::close(probe);
     }
 
-    if (_perUser && !exists) {
+    if (makeFolders && !exists) {
         QByteArray failed;
-        if (const int error = makeFolders(folder, &failed)) {
-            *errorText = writeFailure(QFile::decodeName(folderOf(failed)), systemReason(error), isDenial(error));
-            return false;
-        }
+        if (const int error = makeMissingFolders(folder, &failed))
+            return failIn(folderOf(failed), error);
     }
     const FileSizeSignalIgnored ignored;
-    removeAbandoned(folder, baseNameOf(target));
+    removeAbandoned(folder, baseNameOf(target), maximumSize);
     TemporaryFile file(target);
     if (file.fd() < 0)
         return fail(file.error());
@@ -346,3 +390,5 @@ bool SettingsFile::replace(const QByteArray &contents, QString *errorText) const
         error = errno;
     return error == 0 || fail(error);
 }
+
+} // namespace Platform
