@@ -14,8 +14,9 @@
 #
 # Both run on a private Xvfb. The Qt archives are looked for in
 # $LUMIVANE_QT_MINGW, then in the shared folder beside the project (or beside
-# the checkout a local clone came from); without them this fails, unless
-# LUMIVANE_SKIP_WINDOWS=1 asks to skip the builds.
+# the checkout a local clone came from); without them this fails.
+# LUMIVANE_SKIP_WINDOWS=1 skips the builds and only syntax-checks the
+# Windows-only sources (quick; the MinGW compiler is enough).
 # Usage: scripts/windows.sh [--no-wine]
 set -eu
 cd "$(dirname "$0")/.."
@@ -25,6 +26,40 @@ run_wine=yes
 
 step() { printf '\n==== %s\n' "$*"; }
 fail() { echo "windows.sh: $*" >&2; exit 1; }
+
+# Without the builds only the Windows-only sources can be checked, compiled
+# against the system's Qt headers (which hold no Windows code of their own):
+# every *_win.cpp of the project and the Windows test programs, found here
+# rather than listed, so that a new one is checked too.
+syntax_check() {
+  sources=$(git -C "$root" ls-files --cached --others --exclude-standard -- '*_win.cpp' 'tests/windows/*.cpp' \
+    | while read -r file; do [ -f "$file" ] && echo "$file"; done)
+  [ -n "$sources" ] || fail "no Windows-only sources found"
+  # A test program includes the moc output of its own file, which only the
+  # build makes: an empty one stands in, the syntax check needs none.
+  mocs=$(mktemp -d)
+  # As system headers, as in the real builds: their warnings are not ours.
+  qt_headers=$(pkg-config --cflags-only-I Qt5Core Qt5Gui Qt5Widgets Qt5Test | sed 's/-I/-isystem /g')
+  status=0
+  for file in $sources; do
+    echo "checking $file"
+    : >"$mocs/$(basename "$file" .cpp).moc"
+    # shellcheck disable=SC2086
+    i686-w64-mingw32-g++-posix -std=c++17 -Wall -Wextra -Wpedantic -Wshadow -Werror -fsyntax-only -fPIC \
+      -DQT_STATIC -DQT_NO_CAST_FROM_ASCII -DQT_CORE_LIB -DQT_GUI_LIB -DQT_WIDGETS_LIB -DQT_TESTLIB_LIB \
+      -I"$root" -I"$root/tests" -I"$mocs" $qt_headers \
+      "$file" || status=1
+  done
+  rm -rf "$mocs"
+  [ "$status" = 0 ] || fail "a Windows-only source does not compile"
+}
+
+if [ "${LUMIVANE_SKIP_WINDOWS:-0}" = 1 ]; then
+  echo "windows.sh: LUMIVANE_SKIP_WINDOWS=1: no Windows build;" \
+    "checking the Windows-only sources only" >&2
+  syntax_check
+  exit 0
+fi
 
 qt_dir=""
 # A clone made from a checkout on the same machine finds the shared folder
@@ -38,22 +73,9 @@ for candidate in "${LUMIVANE_QT_MINGW:-}" "$root/../shared/qt5-mingw" "$origin_s
     break
   fi
 done
-if [ -z "$qt_dir" ]; then
-  # Without the static Qt the deliverable cannot be built: that is a
-  # failure, unless the caller says the Windows part is to be skipped.
-  [ "${LUMIVANE_SKIP_WINDOWS:-0}" = 1 ] \
-    || fail "no static Qt for MinGW found (set LUMIVANE_QT_MINGW to the folder of" \
-      "qt5.15.8-static-<arch>-w64-mingw32.tar.xz, or LUMIVANE_SKIP_WINDOWS=1 to skip the Windows builds)"
-  # Only the platform layer can be checked then: compiled against the
-  # system's Qt headers, which hold no Windows code of their own.
-  echo "windows.sh: LUMIVANE_SKIP_WINDOWS=1: no Windows build;" \
-    "checking the Windows platform layer only" >&2
-  # shellcheck disable=SC2046
-  i686-w64-mingw32-g++-posix -std=c++17 -Wall -Wextra -Werror -fsyntax-only -DQT_STATIC \
-    $(pkg-config --cflags-only-I Qt5Core Qt5Gui) platform/platform_win.cpp platform/framebuffer_win.cpp platform/sessionbus_win.cpp \
-    platform/visibilitywatcher.cpp
-  exit 0
-fi
+[ -n "$qt_dir" ] \
+  || fail "no static Qt for MinGW found (set LUMIVANE_QT_MINGW to the folder of" \
+    "qt5.15.8-static-<arch>-w64-mingw32.tar.xz, or LUMIVANE_SKIP_WINDOWS=1 to skip the Windows builds)"
 
 # unpack_qt <arch> <build dir>: prints the unpacked Qt's folder.
 unpack_qt() {
