@@ -7,7 +7,7 @@
 #include "dialog/qtbuttoncolor.h"
 #include "effect/qtlumivane.h"
 #include "effect/wavefield.h"
-#include "reference.h"
+#include "effect/referencefield.h"
 #include "support/imagediff.h"
 #include "support/inifixture.h"
 #include "support/permissionsenforced.h"

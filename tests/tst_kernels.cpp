@@ -5,7 +5,7 @@
 #include "effect/qtlumivane.h"
 #include "effect/rowkernelchoice.h"
 #include "effect/wavefield.h"
-#include "reference.h"
+#include "effect/referencefield.h"
 #include "support/imagediff.h"
 #include "support/widgetdriver.h"
 

@@ -3,7 +3,7 @@
 // the statistics overlay.
 #include "effect/qtlumivane.h"
 #include "effect/wavefield.h"
-#include "reference.h"
+#include "effect/referencefield.h"
 #include "support/widgetdriver.h"
 
 #include <QDir>

@@ -6,7 +6,7 @@
 #include "effect/qtlumivane.h"
 #include "effect/settingsfile.h"
 #include "effect/wavefield.h"
-#include "reference.h"
+#include "effect/referencefield.h"
 #include "support/inifixture.h"
 #include "support/permissionsenforced.h"
 #include "support/widgetdriver.h"

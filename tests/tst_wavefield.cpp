@@ -2,7 +2,7 @@
 // The renderer: tables, lookups, palette, coordinates, and whole frames held
 // against the plain reference bit for bit.
 #include "effect/wavefield.h"
-#include "reference.h"
+#include "effect/referencefield.h"
 #include "support/imagediff.h"
 
 #include <QImage>

@@ -4,7 +4,7 @@
 #include "effect/rowbands.h"
 #include "effect/rowkernelchoice.h"
 #include "effect/wavefield.h"
-#include "reference.h"
+#include "effect/referencefield.h"
 
 #include <QImage>
 #include <QThread>

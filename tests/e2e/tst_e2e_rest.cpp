@@ -7,7 +7,7 @@
 // are back after uncovering is printed; LUMIVANE_REST_SCREEN=<W>x<H> runs
 // on a screen of that size to measure it there.
 #include "lumivanecopy.h"
-#include "reference.h"
+#include "effect/referencefield.h"
 #include "xserver.h"
 
 #include <QElapsedTimer>
