@@ -3,6 +3,7 @@
 #include "app/lumivane1f.h"
 #include "app/saversession.h"
 #include "platform/platform.h"
+#include "support/testmain.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -247,5 +248,5 @@ void TestLumivane1F::noScreen()
     QVERIFY2(message.startsWith("Lumivane: "), message.constData());
 }
 
-QTEST_MAIN(TestLumivane1F)
+LUMIVANE_TEST_MAIN(TestLumivane1F)
 #include "tst_lumivane1f.moc"
