@@ -2,7 +2,6 @@
 #include "lumivane1f.h"
 
 #include "platform/platform.h"
-#include "saversession.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -13,7 +12,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdio>
 
 namespace {
 
@@ -55,17 +53,6 @@ Lumivane1F::Lumivane1F(QWidget *parent)
 Lumivane1F::~Lumivane1F()
 {
     Platform::setScreenSaverRunning(false);
-}
-
-int Lumivane1F::run(const QList<QScreen *> &screens)
-{
-    // Without a screen no window could ever be shown or closed by the user.
-    if (screens.isEmpty()) {
-        std::fprintf(stderr, "Lumivane: no screen to show the saver on\n");
-        return NoScreenStatus;
-    }
-    SaverSession session(screens);
-    return QApplication::exec();
 }
 
 int Lumivane1F::mouseMoves()

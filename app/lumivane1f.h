@@ -3,10 +3,6 @@
 
 #include "effect/qtlumivane.h"
 
-#include <QList>
-
-class QScreen;
-
 // A full-screen saver window. Its application-wide event filter ends the
 // saver on a click, a key that is no command, or the eleventh move of the
 // pointer on the screen (the pointer's screen position changed since the
@@ -18,14 +14,6 @@ class Lumivane1F : public QtLumivane
 public:
     // Mouse moves allowed before the saver ends.
     static constexpr int MouseMoveLimit = 10;
-    // Exit status of saver mode when there is no screen to show it on.
-    static constexpr int NoScreenStatus = 1;
-
-    // Saver mode: one full-screen window per screen for as long as the saver
-    // runs (SaverSession), then the event loop; its result, or
-    // NoScreenStatus with a line on stderr and no window.
-    static int run(const QList<QScreen *> &screens);
-
     explicit Lumivane1F(QWidget *parent = nullptr);
     ~Lumivane1F() override;
 

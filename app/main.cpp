@@ -5,9 +5,9 @@
 //   /c:<handle>   the settings dialog, owned by the window <handle>
 //   anything else the settings dialog
 #include "dialog/lumivane3f.h"
-#include "lumivane1f.h"
 #include "lumivane2f.h"
 #include "runoptions.h"
+#include "saversession.h"
 #include "platform/platform.h"
 
 #include <QApplication>
@@ -41,7 +41,7 @@ void takeOptions(const QStringList &options)
 int runSaver(const QStringList &arguments)
 {
     takeOptions(arguments.mid(2));
-    return Lumivane1F::run(QGuiApplication::screens());
+    return SaverSession::run(QGuiApplication::screens());
 }
 
 int previewError(const char *message, const QString &argument)

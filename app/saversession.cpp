@@ -4,12 +4,25 @@
 #include "lumivane1f.h"
 #include "platform/platform.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QTimerEvent>
 #include <QWindow>
 
 #include <algorithm>
+#include <cstdio>
+
+int SaverSession::run(const QList<QScreen *> &screens)
+{
+    // Without a screen no window could ever be shown or closed by the user.
+    if (screens.isEmpty()) {
+        std::fprintf(stderr, "Lumivane: no screen to show the saver on\n");
+        return NoScreenStatus;
+    }
+    SaverSession session(screens);
+    return QApplication::exec();
+}
 
 SaverSession::SaverSession(const QList<QScreen *> &screens, QObject *parent)
     : QObject(parent)

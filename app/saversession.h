@@ -26,13 +26,19 @@ public:
     // How long the application may stay inactive before the saver ends:
     // long enough for the activation to move between its own windows.
     static constexpr int DeactivationGrace = 300; // ms
+    // Exit status of saver mode when there is no screen to show it on.
+    static constexpr int NoScreenStatus = 1;
+
+    // Saver mode: a session on the screens for as long as the event loop
+    // runs; its result, or NoScreenStatus with a line on stderr and no
+    // window.
+    static int run(const QList<QScreen *> &screens);
 
     // Builds one window per screen, all before any is shown, then shows them.
     explicit SaverSession(const QList<QScreen *> &screens, QObject *parent = nullptr);
     // The last screen's window goes first.
     ~SaverSession() override;
 
-    int windowCount() const { return int(_vWindows.size()); }
     // The saver window on screen, or null.
     Lumivane1F *windowOn(const QScreen *screen) const;
 

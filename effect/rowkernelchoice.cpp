@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "rowkernelchoice.h"
 
-#include "wavefield.h"
+#include "wavetables.h"
 
 #include <atomic>
 
@@ -18,7 +18,7 @@ std::atomic<int> s_selected{ kNone };
 bool sineSplitFits()
 {
     static const bool fits = [] {
-        const WaveField tables;
+        const WaveTables tables;
         return RowKernels::sineSplitFits(tables.sinTable(), tables.cosTable());
     }();
     return fits;

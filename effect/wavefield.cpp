@@ -5,12 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace {
 
 // Each constant as the 32-bit float the formulas use, widened to double.
-const double kTableStep = double(0.0061359233f);   // nearest float to 2*pi/1024
 const double kIndexScale = double(162.97466f);     // nearest float to 1024/(2*pi)
 const double kWaveFactor = double(5e-6f);
 const double kRingFactor = double(0.1f);
@@ -19,65 +17,11 @@ const double kCentreSpeed = double(0.075f);
 const double kTimeScale = double(0.15f);
 const double kThird = double(0.333333f);           // not 1/3
 
-float floatFromBits(qint32 bits)
-{
-    float value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
-qint32 bitsFromFloat(float value)
-{
-    qint32 bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
 } // namespace
 
-WaveField::WaveField()
-{
-    buildCosTable();
-    buildSinTable();
-    for (int i = 0; i < 32; ++i) {
-        _fSineSlices[i] = _fSin[32 * i];
-        _fSineSlices[32 + i] = _fCos[32 * i];
-        _fSineSlices[64 + i] = _fSin[i];
-        _fSineSlices[96 + i] = _fCos[i];
-    }
-}
+WaveField::WaveField() = default;
 
 WaveField::~WaveField() = default;
-
-void WaveField::buildCosTable()
-{
-    _fCos[0] = 1.0f;
-    for (int i = 1; i < TableSize; ++i)
-        _fCos[i] = float(std::cos(i * kTableStep));
-}
-
-void WaveField::buildSinTable()
-{
-    _fSin[0] = 0.0f;
-    for (int i = 1; i < TableSize; ++i)
-        _fSin[i] = float(std::sin(i * kTableStep));
-}
-
-int WaveField::tableIndex(double angle)
-{
-    const double k = angle * kIndexScale;
-    if (k > -2147483648.0 && k < 2147483648.0)
-        return int(k) & (TableSize - 1);
-    // Far beyond any frame the saver reaches in years; still defined.
-    if (!(std::fabs(k) < 9.0e18))
-        return 0;
-    return int(static_cast<qint64>(k) & (TableSize - 1));
-}
-
-float WaveField::fastSqrt(float value)
-{
-    return floatFromBits((bitsFromFloat(value) >> 1) + 0x1FC00000);
-}
 
 QColor WaveField::blendColors(const QColor &from, const QColor &to, const int &pos, const int &count)
 {
@@ -140,7 +84,7 @@ void WaveField::resize(int width, int height, const QColor &c1, const QColor &c2
     for (int i = 0; i < w; ++i) {
         const int q = int((qint64(i) * CoordinateRange) / w);
         _pColumnX[i] = float(q);
-        _pColumnWave[i] = _fSin[tableIndex(q * double(_fWaveScale))];
+        _pColumnWave[i] = _tables.sinTable()[tableIndex(q * double(_fWaveScale))];
     }
     _pRowY.reset(new float[_iHeight]);
     for (int y = 0; y < _iHeight; ++y)
@@ -178,7 +122,7 @@ void WaveField::columnStep(const int &time)
 {
     if (!_pColumnDist)
         return;
-    const double centre = (1.5 + _fSin[tableIndex(time * kCentreSpeed)]) * double(_fPaletteScale);
+    const double centre = (1.5 + _tables.sinTable()[tableIndex(time * kCentreSpeed)]) * double(_fPaletteScale);
     for (int i = 0; i < _iWidth; ++i) {
         const double dx = double(_pColumnX[i]) + centre;
         _pColumnDist[i] = float(dx * dx);
@@ -190,119 +134,6 @@ void WaveField::columnStep(const int &time)
         _pDistinctRing[q] = double(_pColumnDist[_pDistinctColumn[q]]) * double(_fRingScale);
         _dMaxRing = std::max(_dMaxRing, _pDistinctRing[q]);
     }
-}
-
-int RowKernels::exactEntry(const RowSpan &row, int x)
-{
-    const float v = float(row.columnRing[x] + row.ring);
-    const double ringWave = row.sinTable[WaveField::tableIndex(double(WaveField::fastSqrt(v)) + row.time)];
-    return int(((row.base[x] + row.wave) + ringWave) * row.paletteScale);
-}
-
-RowKernels::TimeAngle RowKernels::splitTimeAngle(double time)
-{
-    const double angle = time * double(FloatIndexScale);
-    const double whole = std::floor(angle);
-    const double fraction = angle - whole;
-    const float high = float(fraction);
-    return { high, float(fraction - double(high)), int(static_cast<qint64>(whole) & (WaveField::TableSize - 1)) };
-}
-
-namespace {
-
-// Kept out of the vectoriser's reach, which would emulate a gather here
-// (clang has no such function attribute; its loop pragma does the same).
-#ifdef __clang__
-#define LUMIVANE_NO_VECTORIZE
-#define LUMIVANE_NO_VECTORIZE_LOOP _Pragma("clang loop vectorize(disable)")
-#else
-#define LUMIVANE_NO_VECTORIZE __attribute__((optimize("no-tree-vectorize")))
-#define LUMIVANE_NO_VECTORIZE_LOOP
-#endif
-template <typename T>
-LUMIVANE_NO_VECTORIZE
-void lookUpFour(const T *table, const int *index, T *values, int count)
-{
-    // Four at a time, so that the loads of one group overlap the stores of the last.
-    LUMIVANE_NO_VECTORIZE_LOOP
-    for (int i = 0; i < count; i += 4) {
-        const T a = table[index[i]];
-        const T b = table[index[i + 1]];
-        const T c = table[index[i + 2]];
-        const T d = table[index[i + 3]];
-        values[i] = a;
-        values[i + 1] = b;
-        values[i + 2] = c;
-        values[i + 3] = d;
-    }
-}
-
-} // namespace
-
-void RowKernels::lookUp(const float *table, const int *index, float *values, int count)
-{
-    lookUpFour(table, index, values, count);
-}
-
-void RowKernels::lookUp(const std::uint32_t *table, const int *index, std::uint32_t *values, int count)
-{
-    lookUpFour(table, index, values, count);
-}
-
-float RowKernels::splitSine(const float *sinTable, const float *cosTable, int k)
-{
-    const int high = k & ~31;
-    const int low = k & 31;
-    return std::fma(sinTable[high], cosTable[low], cosTable[high] * sinTable[low]);
-}
-
-bool RowKernels::sineSplitFits(const float *sinTable, const float *cosTable)
-{
-    // One float step (2^-24 below 1) short of the bound, in case a maths
-    // library's fma rounded differently from the processor's.
-    const double bound = double(SineError) - 0x1p-24;
-    for (int k = 0; k < WaveField::TableSize; ++k) {
-        if (!(std::fabs(double(splitSine(sinTable, cosTable, k)) - double(sinTable[k])) <= bound))
-            return false;
-    }
-    return true;
-}
-
-int RowKernels::recomputeLanes(const RowSpan &row, int x, unsigned unsure, int *entries)
-{
-    // Lanes past the row's end are never shown.
-    const int inRow = row.count - x;
-    if (inRow < 32)
-        unsure &= (1u << inRow) - 1;
-    int recomputed = 0;
-    for (; unsure; unsure &= unsure - 1) {
-        const int lane = __builtin_ctz(unsure);
-        entries[x + lane] = exactEntry(row, x + lane);
-        ++recomputed;
-    }
-    return recomputed;
-}
-
-int RowKernels::renderScalar(const RowSpan &row, std::uint32_t *out)
-{
-    for (int x = 0; x < row.count; ++x)
-        out[x] = row.palette[exactEntry(row, x)];
-    return 0;
-}
-
-void RowKernels::spreadScalar(const std::uint32_t *distinct, const int *columnToDistinct,
-                              std::uint32_t *line, int width)
-{
-    if (!columnToDistinct) {
-        std::memcpy(line, distinct, size_t(width) * sizeof(std::uint32_t));
-        return;
-    }
-    for (int x = 0; x < width; ++x)
-        line[x] = distinct[columnToDistinct[x]];
-}
-
-void RowKernels::finishScalar()
-{
 }
 
 bool WaveField::anglesFit32Bits(double ring, double time) const
@@ -321,7 +152,7 @@ int WaveField::renderRows(const int &time, const int &first, const int &end,
                           uchar *bits, int bytesPerLine) const
 {
     const double t = time * kTimeScale;
-    const double c = _fCos[tableIndex(t * kThird)];
+    const double c = _tables.cosTable()[tableIndex(t * kThird)];
     const float rowFrequency = float(c * double(_fWaveScale));
     const float centreOffset = float((c - 1.0) * double(_fPaletteScale));
     const float tf = float(t);
@@ -334,7 +165,7 @@ int WaveField::renderRows(const int &time, const int &first, const int &end,
     const RowKernels::RenderFunction render = RowKernelChoice::render(kernel);
     const RowKernels::SpreadFunction spread = RowKernelChoice::spread(kernel);
     const bool checkAngles = RowKernelChoice::truncatesTo32Bits(kernel);
-    RowSpan row = { _pDistinctRing.get(), _pDistinctBase.get(), _pDistinctBaseFloat.get(), _fSin, _fSineSlices,
+    RowSpan row = { _pDistinctRing.get(), _pDistinctBase.get(), _pDistinctBaseFloat.get(), _tables.sinTable(), _tables.sineSlices(),
                     _pPalette.get(), _iDistinct, double(_fPaletteScale), 0.0, 0.0, double(tf) };
     int recomputed = 0;
     // The distinct pixels of the latest row; rows that share its coordinate
@@ -347,7 +178,7 @@ int WaveField::renderRows(const int &time, const int &first, const int &end,
             const double rowY = _pRowY[y];
             const double dy = rowY + double(centreOffset);
             row.ring = double(_fRingScale) * (dy * dy) + 1.0;
-            row.wave = _fSin[tableIndex(double(rowFrequency) * rowY + double(tf))];
+            row.wave = _tables.sinTable()[tableIndex(double(rowFrequency) * rowY + double(tf))];
             const bool fast = !checkAngles || anglesFit32Bits(row.ring, row.time);
             recomputed += (fast ? render : RowKernels::renderScalar)(row, distinct);
         }

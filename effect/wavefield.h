@@ -1,14 +1,16 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "wavetables.h"
+
 #include <QColor>
 #include <QRgb>
 
 #include <memory>
 
-// The numeric core of the wave field: trigonometric tables, palette,
-// per-column and per-row terms, and the row renderer. It knows nothing of
-// widgets, so the effect widget, the tests and the command-line tools all
+// The numeric core of the wave field: palette, per-column and per-row
+// terms, and the row renderer, over the tables of WaveTables. It knows
+// nothing of widgets, so the effect widget, the tests and the command-line tools all
 // drive this very same code.
 //
 // Every constant is used with the value it has as a 32-bit float; arithmetic
@@ -17,7 +19,7 @@
 class WaveField
 {
 public:
-    static constexpr int TableSize = 1024;
+    static constexpr int TableSize = WaveTables::TableSize;
     // Coordinates are in units of 1/1500 of the image's width.
     static constexpr int CoordinateRange = 1500;
 
@@ -26,15 +28,8 @@ public:
     WaveField(const WaveField &) = delete;
     WaveField &operator=(const WaveField &) = delete;
 
-    void buildCosTable();
-    void buildSinTable();
-
-    // Table index of a real angle: truncated toward zero, wrapped to 0..1023.
-    // Angles beyond the 32-bit range still give a defined index.
-    static int tableIndex(double angle);
-    float cosLookup(const float &angle) const { return _fCos[tableIndex(angle)]; }
-    float sinLookup(const float &angle) const { return _fSin[tableIndex(angle)]; }
-    static float fastSqrt(float value);
+    static int tableIndex(double angle) { return WaveTables::tableIndex(angle); }
+    static float fastSqrt(float value) { return WaveTables::fastSqrt(value); }
 
     static QColor blendColors(const QColor &from, const QColor &to, const int &pos, const int &count);
     static QColor gradientColor(const QColor &c1, const QColor &c2, const QColor &c3,
@@ -56,13 +51,11 @@ public:
     int height() const { return _iHeight; }
     float waveScale() const { return _fWaveScale; }
     float paletteScale() const { return _fPaletteScale; }
-    const float *cosTable() const { return _fCos; }
-    const float *sinTable() const { return _fSin; }
-    const float *sineSlices() const { return _fSineSlices; }
+    const float *cosTable() const { return _tables.cosTable(); }
+    const float *sinTable() const { return _tables.sinTable(); }
+    const float *sineSlices() const { return _tables.sineSlices(); }
     const QRgb *palette() const { return _pPalette.get(); }
     const float *columnX() const { return _pColumnX.get(); }
-    const float *columnWave() const { return _pColumnWave.get(); }
-    const float *columnDist() const { return _pColumnDist.get(); }
     const float *rowY() const { return _pRowY.get(); }
     // The distinct column each column's pixel is spread from, or null where
     // every column has a coordinate of its own (widths up to 1500).
@@ -71,11 +64,7 @@ public:
 private:
     bool anglesFit32Bits(double ring, double time) const;
 
-    float _fCos[TableSize];
-    float _fSin[TableSize];
-    // What the AVX-512 float kernel forms its sines from, taken once from
-    // the tables.
-    float _fSineSlices[4 * 32];
+    WaveTables _tables;
     int _iWidth = 0;
     int _iHeight = 0;
     float _fWaveScale = 0.0f;

@@ -7,6 +7,8 @@
 // see the saver there or end it. Arguments go through execve as raw
 // bytes, so non-UTF-8 arguments reach the program unchanged. Without a
 // display every mode must end at once with status 1 and one line.
+#include "support/testmain.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
@@ -158,10 +160,11 @@ void TestCommandLine::initTestCase()
 // one line on stderr, a saver that no one could see with 1 and one line.
 bool TestCommandLine::finish(const Child &child, const Arguments &arguments, QString *why)
 {
-    // A running mode must outlive the start-up; a usage error may take
-    // long to end on a busy machine under the sanitizers.
+    // A running mode must outlive the start-up. A usage error ends as soon
+    // as it can; the deadline only bounds a hang, so it is far above the
+    // 3 to 6 s one takes under the sanitizers on a machine at a load of 14.
     const int kRunsFor = 1000; // ms
-    const int kEndsWithin = 20000; // ms
+    const int kEndsWithin = 180000; // ms
     const Expect expect = expected(arguments);
     const int wait = expect == Expect::Runs ? kRunsFor : kEndsWithin;
     int status = 0;
@@ -300,7 +303,7 @@ void TestCommandLine::noDisplay()
     QProcess program;
     program.setProcessEnvironment(environment);
     program.start(_sProgram, arguments);
-    QVERIFY(program.waitForFinished(60000));
+    QVERIFY(program.waitForFinished(180000));
     // Where the toolkit started before it was refused (a platform with no
     // windows), its warnings about the runtime folder are not the message.
     QByteArray errors;
@@ -313,5 +316,5 @@ void TestCommandLine::noDisplay()
     QVERIFY2(errors.startsWith("Lumivane: ") && errors.count('\n') == 1 && errors.endsWith('\n'), errors.constData());
 }
 
-QTEST_MAIN(TestCommandLine)
+LUMIVANE_TEST_MAIN(TestCommandLine)
 #include "tst_commandline.moc"

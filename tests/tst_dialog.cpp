@@ -6,11 +6,12 @@
 #include "dialog/lumivane3f.h"
 #include "dialog/qtbuttoncolor.h"
 #include "effect/qtlumivane.h"
+#include "effect/referencefield.h"
 #include "effect/wavefield.h"
-#include "reference.h"
 #include "support/imagediff.h"
 #include "support/inifixture.h"
 #include "support/permissionsenforced.h"
+#include "support/testmain.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAccessible>
@@ -1025,6 +1026,7 @@ void TestDialog::focusRing()
 // QT_FONT_DPI says; the dialog is tested with the fonts the program shows.
 int main(int argc, char *argv[])
 {
+    LumivaneTest::useDefaultPlatform();
     QApplication app(argc, argv);
     TestDialog test;
     return QTest::qExec(&test, argc, argv);

@@ -3,10 +3,11 @@
 // effect widget, against the plain reference bit for bit; and the plain
 // per-pixel loop the benchmark measures against the same reference.
 #include "effect/qtlumivane.h"
+#include "effect/referencefield.h"
 #include "effect/rowkernelchoice.h"
 #include "effect/wavefield.h"
-#include "reference.h"
 #include "support/imagediff.h"
+#include "support/testmain.h"
 #include "support/widgetdriver.h"
 
 #include <QImage>
@@ -303,5 +304,5 @@ void TestKernels::splitSineStaysWithinBound()
     QVERIFY(!RowKernels::sineSplitFits(sinTable.data(), field.cosTable()));
 }
 
-QTEST_MAIN(TestKernels)
+LUMIVANE_TEST_MAIN(TestKernels)
 #include "tst_kernels.moc"

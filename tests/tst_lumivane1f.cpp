@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The saver window's application-wide event filter.
 #include "app/lumivane1f.h"
+#include "app/saversession.h"
 #include "platform/platform.h"
+#include "support/testmain.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -231,12 +233,12 @@ void TestLumivane1F::noScreen()
     std::fflush(stderr);
     const int savedStderr = dup(STDERR_FILENO);
     QVERIFY(dup2(captured.handle(), STDERR_FILENO) >= 0);
-    const int status = Lumivane1F::run({});
+    const int status = SaverSession::run({});
     std::fflush(stderr);
     dup2(savedStderr, STDERR_FILENO);
     close(savedStderr);
 
-    QCOMPARE(status, Lumivane1F::NoScreenStatus);
+    QCOMPARE(status, SaverSession::NoScreenStatus);
     QVERIFY(status != 0);
     QVERIFY(QApplication::topLevelWidgets().isEmpty());
     QVERIFY(!Platform::screenSaverRunning());
@@ -246,5 +248,5 @@ void TestLumivane1F::noScreen()
     QVERIFY2(message.startsWith("Lumivane: "), message.constData());
 }
 
-QTEST_MAIN(TestLumivane1F)
+LUMIVANE_TEST_MAIN(TestLumivane1F)
 #include "tst_lumivane1f.moc"

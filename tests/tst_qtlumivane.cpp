@@ -2,8 +2,9 @@
 // The effect widget: frame loop, resize, colours, rate, row bands, keys and
 // the statistics overlay.
 #include "effect/qtlumivane.h"
+#include "effect/referencefield.h"
 #include "effect/wavefield.h"
-#include "reference.h"
+#include "support/testmain.h"
 #include "support/widgetdriver.h"
 
 #include <QDir>
@@ -483,7 +484,7 @@ void TestQtLumivane::bandThreadsOutliveFrames()
     QTRY_VERIFY(!newThreads().intersects(seen));
 }
 
-QTEST_MAIN(TestQtLumivane)
+LUMIVANE_TEST_MAIN(TestQtLumivane)
 #include "tst_qtlumivane.moc"
 
 void TestQtLumivane::bandsNoJobTookAreRenderedHere_data()

@@ -4,6 +4,7 @@
 // the X11 layer takes the display for switched off.
 #include "effect/qtlumivane.h"
 #include "platform/displaypower_x11.h"
+#include "support/testmain.h"
 #include "support/widgetdriver.h"
 
 #include <QTimer>
@@ -126,5 +127,5 @@ void TestRest::displayShows()
     QCOMPARE(Platform::X11::displayShows(hasDpms, enabled, std::uint16_t(level)), shows);
 }
 
-QTEST_MAIN(TestRest)
+LUMIVANE_TEST_MAIN(TestRest)
 #include "tst_rest.moc"

@@ -4,11 +4,12 @@
 // that fail or are killed half-way. CTest runs this program from a
 // temporary copy of its directory, and again under the sanitizers.
 #include "effect/qtlumivane.h"
+#include "effect/referencefield.h"
 #include "effect/settingsfile.h"
 #include "effect/wavefield.h"
-#include "reference.h"
 #include "support/inifixture.h"
 #include "support/permissionsenforced.h"
+#include "support/testmain.h"
 #include "support/widgetdriver.h"
 
 #include <QColor>
@@ -534,5 +535,5 @@ void TestRobustness::killedSaveLeavesWholeFile()
              QStringList({ QStringLiteral("Lumivane.ini"), QStringLiteral("settingssaver") }));
 }
 
-QTEST_MAIN(TestRobustness)
+LUMIVANE_TEST_MAIN(TestRobustness)
 #include "tst_robustness.moc"

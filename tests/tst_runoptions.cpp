@@ -4,6 +4,7 @@
 // effect widget takes them over the file's values without writing them.
 #include "app/runoptions.h"
 #include "support/inifixture.h"
+#include "support/testmain.h"
 
 #include <QtTest>
 
@@ -143,5 +144,5 @@ void TestRunOptions::widgetTakesOverrides()
     QtLumivane::setOverrides({});
 }
 
-QTEST_MAIN(TestRunOptions)
+LUMIVANE_TEST_MAIN(TestRunOptions)
 #include "tst_runoptions.moc"

@@ -5,6 +5,7 @@
 #include "effect/settingsfile.h"
 #include "support/inifixture.h"
 #include "support/permissionsenforced.h"
+#include "support/testmain.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -668,5 +669,5 @@ void TestSettings::perUserRefusals()
     }
 }
 
-QTEST_MAIN(TestSettings)
+LUMIVANE_TEST_MAIN(TestSettings)
 #include "tst_settings.moc"

@@ -6,6 +6,7 @@
 #include "effect/qtlumivane.h"
 #include "support/inifixture.h"
 #include "support/permissionsenforced.h"
+#include "support/testmain.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -125,5 +126,5 @@ void TestUserSettings::failureGivesNoAdviceAboutTheProgramsFolder()
     dialog.reject();
 }
 
-QTEST_MAIN(TestUserSettings)
+LUMIVANE_TEST_MAIN(TestUserSettings)
 #include "tst_usersettings.moc"

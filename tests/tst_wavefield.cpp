@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The renderer: tables, lookups, palette, coordinates, and whole frames held
 // against the plain reference bit for bit.
+#include "effect/referencefield.h"
 #include "effect/wavefield.h"
-#include "reference.h"
 #include "support/imagediff.h"
 
 #include <QImage>

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "benchmark.h"
 
+#include "effect/referencefield.h"
 #include "effect/rowbands.h"
 #include "effect/rowkernelchoice.h"
 #include "effect/wavefield.h"
-#include "reference.h"
 
 #include <QImage>
 #include <QThread>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "screencheck.h"
 
-#include "reference.h"
+#include "effect/referencefield.h"
 
 namespace ScreenCheck {
 

@@ -6,11 +6,12 @@
 // window rests and goes on from where it stood afterwards. How soon frames
 // are back after uncovering is printed; LUMIVANE_REST_SCREEN=<W>x<H> runs
 // on a screen of that size to measure it there.
+#include "effect/referencefield.h"
 #include "lumivanecopy.h"
-#include "reference.h"
 #include "xserver.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QtTest>
 
 #include <cstring>
@@ -42,6 +43,41 @@ int frameTime(const QImage &shot, int first, int last)
             return time;
     }
     return -1;
+}
+
+// Processor time the process has used, in clock ticks: utime and stime of
+// /proc/<pid>/stat; -1 once it is gone.
+qint64 processorTicks(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray text = stat.readAll();
+    // The fields after the command name, which may hold spaces itself:
+    // utime and stime are the 12th and 13th of them.
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    return fields[11].toLongLong() + fields[12].toLongLong();
+}
+
+// Whether the process comes to rest within the timeout: it uses no
+// processor time for kStillFor on end. A saver that renders on takes
+// several ticks a second even for a small screen.
+bool waitForRest(qint64 pid, int timeout)
+{
+    const int kStillFor = 2000; // ms
+    qint64 ticks = processorTicks(pid);
+    QElapsedTimer still;
+    still.start();
+    return QTest::qWaitFor([&] {
+        const qint64 now = processorTicks(pid);
+        if (now != ticks) {
+            ticks = now;
+            still.restart();
+        }
+        return now >= 0 && still.elapsed() >= kStillFor;
+    }, timeout);
 }
 
 } // namespace
@@ -172,7 +208,7 @@ void TestRestEndToEnd::keyEndsRestingSaver()
     const xcb_window_t window = createCover(_screen);
     xcb_map_window(_server.connection(), window);
     _server.roundTrip();
-    QTest::qWait(500);
+    QVERIFY2(waitForRest(saver->processId(), XServer::Timeout), "the covered saver renders on");
 
     QVERIFY(_server.xdotool({ QStringLiteral("key"), QStringLiteral("Escape") }));
     QVERIFY2(LumivaneCopy::waitForExit(saver, XServer::Timeout), LumivaneCopy::describe(saver));

@@ -90,6 +90,14 @@ private:
     alignas(8) unsigned char _buffer[offsetof(POWERBROADCAST_SETTING, Data) + sizeof(DWORD)];
 };
 
+// Waits until this thread's queue holds no posted message: the ones posted
+// before have been taken and handled, since the event loop of this thread
+// dispatches them. The deadline only bounds a failure.
+bool postedMessagesHandled()
+{
+    return QTest::qWaitFor([] { return !(HIWORD(GetQueueStatus(QS_POSTMESSAGE)) & QS_POSTMESSAGE); }, 60000);
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Platform::NativeEvent)
@@ -420,7 +428,7 @@ void TestPlatformWin::displayStateMessages()
 
     const PowerSettingMessage message(displaySetting ? kConsoleDisplayState : kOtherSetting, state);
     QVERIFY(message.post(toWatchedWindow ? window : other));
-    QTest::qWait(100); // the posted message has been handled
+    QVERIFY(postedMessagesHandled());
     QCOMPARE(Platform::canBeSeen(watch), seen);
     QCOMPARE(answers, seen == startOn ? QVector<bool>() : QVector<bool> { seen });
 
@@ -428,7 +436,7 @@ void TestPlatformWin::displayStateMessages()
     Platform::unwatchVisibility(watch);
     const PowerSettingMessage flip(kConsoleDisplayState, seen ? 0 : 1);
     QVERIFY(flip.post(window));
-    QTest::qWait(100);
+    QVERIFY(postedMessagesHandled());
     QCOMPARE(answers.size(), seen == startOn ? 0 : 1);
     QVERIFY(Platform::canBeSeen(watch));
     DestroyWindow(other);

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // A deliberately plain wave field, written from the formulas alone, for the
-// tests to hold the engine's frames against. It shares no code with the
-// engine and does no clever thing: every pixel is computed from scratch.
+// tests to hold the engine's frames against and for the benchmark to measure
+// the engine against. It shares no code with the engine and does no clever
+// thing: every pixel is computed from scratch. Header only, and no part of
+// the engine: whoever includes it builds it without FMA contraction.
 #pragma once
 
 #include <QColor>
