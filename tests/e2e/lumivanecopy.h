@@ -30,6 +30,10 @@ public:
 
     // Starts the copy; the process stays owned by this object.
     QProcess *start(const QStringList &_vArguments, const QProcessEnvironment &_environment);
+    // How long a run may take to end once told to (a key, a closed host, a
+    // bad argument). It only bounds a failure: ending takes well under a
+    // second on a quiet machine and a few under the sanitizers on a busy one.
+    static constexpr int EndTimeout = 60000;
     // True when the run ended by itself within the timeout, not by a crash.
     static bool waitForExit(QProcess *_pProcess, int _iTimeout);
     // For failure messages: how the run stands, with what it wrote to stderr.

@@ -18,7 +18,6 @@
 
 namespace {
 
-const int kEndTimeout = 10000;
 const QByteArray kStoredSettings("[General]\nColor1=#102030\nColor2=red\nColor3=#00ff00\nFps=25\n");
 
 // One run of the settings dialog: the program's copy, its process, its
@@ -32,7 +31,10 @@ struct DialogRun
     QPoint cancel;
 
     // True when the program ended by itself with status 0.
-    bool ended() const { return LumivaneCopy::waitForExit(process, kEndTimeout) && process->exitCode() == 0; }
+    bool ended() const
+    {
+        return LumivaneCopy::waitForExit(process, LumivaneCopy::EndTimeout) && process->exitCode() == 0;
+    }
     QByteArray describe() const { return "program " + LumivaneCopy::describe(process); }
 };
 
@@ -291,7 +293,7 @@ void TestDialogEndToEnd::okWritesSettings()
                                                     QColor(0, 0xff, 0), _screen.width());
     QCOMPARE(ScreenCheck::outside(_server.grab(_screen), palette), 0);
     QVERIFY(key("Escape"));
-    QVERIFY(LumivaneCopy::waitForExit(saver, kEndTimeout));
+    QVERIFY(LumivaneCopy::waitForExit(saver, LumivaneCopy::EndTimeout));
     QCOMPARE(saver->exitCode(), 0);
 }
 

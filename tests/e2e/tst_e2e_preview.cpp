@@ -14,7 +14,6 @@
 
 namespace {
 
-const int kEndTimeout = 10000;
 const QRect kHostGeometry(20, 30, 152, 112);
 // No run of a test reaches this frame time at 25 frames a second.
 const int kLatestFrame = 5000;
@@ -120,7 +119,7 @@ void TestPreview::previewLivesInHost()
         host.write("destroy\n");
         QVERIFY(LumivaneCopy::waitForExit(&host, XServer::Timeout));
     }
-    QVERIFY2(LumivaneCopy::waitForExit(preview, kEndTimeout), LumivaneCopy::describe(preview));
+    QVERIFY2(LumivaneCopy::waitForExit(preview, LumivaneCopy::EndTimeout), LumivaneCopy::describe(preview));
     QCOMPARE(preview->exitCode(), 0);
     host.waitForFinished(XServer::Timeout);
 }
@@ -159,7 +158,7 @@ void TestPreview::handleOfNoWindow()
     LumivaneCopy copy;
     QVERIFY(copy.isValid());
     QProcess *preview = copy.start(arguments, _server.environment());
-    const bool ended = LumivaneCopy::waitForExit(preview, kEndTimeout);
+    const bool ended = LumivaneCopy::waitForExit(preview, LumivaneCopy::EndTimeout);
     xcb_free_pixmap(c, pixmap);
     const QVector<xcb_window_t> mapped = _server.mappedSinceWatch();
     QVERIFY2(ended, LumivaneCopy::describe(preview));
@@ -179,7 +178,7 @@ void TestPreview::hostThatCannotHoldAChild()
     LumivaneCopy copy;
     QVERIFY(copy.isValid());
     QProcess *preview = copy.start({ QStringLiteral("/p"), QString::number(hostWindow) }, _server.environment());
-    const bool ended = LumivaneCopy::waitForExit(preview, kEndTimeout);
+    const bool ended = LumivaneCopy::waitForExit(preview, LumivaneCopy::EndTimeout);
     const QVector<xcb_window_t> mapped = _server.mappedSinceWatch();
     QVERIFY2(ended, LumivaneCopy::describe(preview));
     QCOMPARE(preview->exitCode(), 2);
@@ -211,7 +210,7 @@ void TestPreview::hugeHost()
     QVERIFY(_server.waitForChange(QRect(QPoint(0, 0), _server.rootSize())));
     host.write("destroy\n");
     QVERIFY(LumivaneCopy::waitForExit(&host, XServer::Timeout));
-    QVERIFY2(LumivaneCopy::waitForExit(preview, kEndTimeout), LumivaneCopy::describe(preview));
+    QVERIFY2(LumivaneCopy::waitForExit(preview, LumivaneCopy::EndTimeout), LumivaneCopy::describe(preview));
     QCOMPARE(preview->exitCode(), 0);
 }
 
@@ -308,7 +307,7 @@ void TestPreview::launcherOptions()
 
     host.write("destroy\n");
     QVERIFY(LumivaneCopy::waitForExit(&host, XServer::Timeout));
-    QVERIFY2(LumivaneCopy::waitForExit(&preview, kEndTimeout), LumivaneCopy::describe(&preview));
+    QVERIFY2(LumivaneCopy::waitForExit(&preview, LumivaneCopy::EndTimeout), LumivaneCopy::describe(&preview));
     QCOMPARE(preview.exitCode(), 0);
     // Our own lines only: the toolkit may report the host's end in a race.
     const QByteArray errors = preview.readAllStandardError();

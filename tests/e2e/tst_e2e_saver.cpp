@@ -15,8 +15,6 @@
 namespace {
 
 const QRgb kWhite = 0xffffffu;
-// Within this time the saver ends after an input that ends it.
-const int kEndTimeout = 10000;
 // No run of a test reaches this frame time at 25 frames a second.
 const int kLatestFrame = 5000;
 
@@ -114,7 +112,7 @@ void TestSaver::inputEndsSaver()
     if (QTest::currentTestFailed())
         return;
     QVERIFY(_server.xdotool(input));
-    QVERIFY(LumivaneCopy::waitForExit(saver, kEndTimeout));
+    QVERIFY(LumivaneCopy::waitForExit(saver, LumivaneCopy::EndTimeout));
     QCOMPARE(saver->exitCode(), 0);
     QVERIFY(!QFile::exists(copy.settingsFile()));
 }
@@ -145,7 +143,7 @@ void TestSaver::mouseMovesEndSaver()
         QVERIFY2(saver->state() == QProcess::Running, qPrintable(QStringLiteral("ended by move %1").arg(i)));
     }
     QVERIFY(moveTo(111));
-    QVERIFY2(LumivaneCopy::waitForExit(saver, kEndTimeout), LumivaneCopy::describe(saver));
+    QVERIFY2(LumivaneCopy::waitForExit(saver, LumivaneCopy::EndTimeout), LumivaneCopy::describe(saver));
     QCOMPARE(saver->exitCode(), 0);
 }
 
@@ -202,7 +200,7 @@ void TestSaver::commandKeysAndOverlay()
     QVERIFY(_server.waitForChange(_screen));
 
     QVERIFY(key("x"));
-    QVERIFY(LumivaneCopy::waitForExit(saver, kEndTimeout));
+    QVERIFY(LumivaneCopy::waitForExit(saver, LumivaneCopy::EndTimeout));
     QCOMPARE(saver->exitCode(), 0);
 }
 
@@ -270,7 +268,7 @@ void TestSaver::settingsFileColours()
     QCOMPARE(ScreenCheck::inside(frame, defaults - expected), 0);
 
     QVERIFY(_server.xdotool({ QStringLiteral("click"), QStringLiteral("1") }));
-    QVERIFY(LumivaneCopy::waitForExit(saver, kEndTimeout));
+    QVERIFY(LumivaneCopy::waitForExit(saver, LumivaneCopy::EndTimeout));
     QCOMPARE(saver->exitCode(), 0);
     if (fifo)
         QVERIFY(QFileInfo(copy.settingsFile()).exists() && !QFileInfo(copy.settingsFile()).isFile());
@@ -290,7 +288,7 @@ void TestSaver::destroyedWindowEndsSaver()
     if (QTest::currentTestFailed())
         return;
     QVERIFY(_server.xdotool({ QStringLiteral("windowclose"), QString::number(window) }));
-    QVERIFY2(LumivaneCopy::waitForExit(saver, kEndTimeout), LumivaneCopy::describe(saver));
+    QVERIFY2(LumivaneCopy::waitForExit(saver, LumivaneCopy::EndTimeout), LumivaneCopy::describe(saver));
     QCOMPARE(saver->exitCode(), 0);
 }
 
@@ -376,7 +374,7 @@ void TestSaver::framesAreExact()
         previous = time;
     }
     QVERIFY(server->xdotool({ QStringLiteral("key"), QStringLiteral("x") }));
-    QVERIFY(LumivaneCopy::waitForExit(saver, kEndTimeout));
+    QVERIFY(LumivaneCopy::waitForExit(saver, LumivaneCopy::EndTimeout));
     QCOMPARE(saver->exitCode(), 0);
     const QList<QByteArray> said = saver->readAllStandardError().split('\n');
     const auto aboutSharedMemory = std::count_if(said.cbegin(), said.cend(),

@@ -11,7 +11,6 @@
 namespace {
 
 const QRgb kWhite = 0xffffffu;
-const int kEndTimeout = 10000;
 // How long the saver lets the activation move between its own windows.
 const int kActivationGrace = 300; // ms
 
@@ -86,7 +85,7 @@ void TestScreens::saverOnEveryScreen()
     QCOMPARE(whiteOn(_first), 0);
 
     QVERIFY(_server.xdotool(input));
-    QVERIFY(LumivaneCopy::waitForExit(saver, kEndTimeout));
+    QVERIFY(LumivaneCopy::waitForExit(saver, LumivaneCopy::EndTimeout));
     QCOMPARE(saver->exitCode(), 0);
     QCOMPARE(_server.viewableTopLevels().size(), 0);
 }
@@ -120,7 +119,7 @@ void TestScreens::saverEndsWithItsLastWindow()
     QVERIFY(_server.waitForChange(_first));
 
     QVERIFY(_server.xdotool({ QStringLiteral("windowclose"), QString::number(first) }));
-    QVERIFY2(LumivaneCopy::waitForExit(saver, kEndTimeout), LumivaneCopy::describe(saver));
+    QVERIFY2(LumivaneCopy::waitForExit(saver, LumivaneCopy::EndTimeout), LumivaneCopy::describe(saver));
     QCOMPARE(saver->exitCode(), 0);
 }
 
@@ -181,7 +180,7 @@ void TestScreens::saverFollowsTheScreensSize()
     }
 
     QVERIFY(server.xdotool({ QStringLiteral("key"), QStringLiteral("a") }));
-    QVERIFY2(LumivaneCopy::waitForExit(saver, kEndTimeout), LumivaneCopy::describe(saver));
+    QVERIFY2(LumivaneCopy::waitForExit(saver, LumivaneCopy::EndTimeout), LumivaneCopy::describe(saver));
     QCOMPARE(saver->exitCode(), 0);
 }
 

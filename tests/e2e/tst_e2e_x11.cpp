@@ -11,7 +11,6 @@
 
 namespace {
 
-const int kEndTimeout = 10000;
 // No run of a test reaches this frame time at 25 frames a second.
 const int kLatestFrame = 5000;
 const char kUnusableVisual[] = "the window takes no 32-bit pixels as they are";
@@ -36,6 +35,23 @@ QVector<bool> segmentsOf(qint64 pid)
     return removable;
 }
 
+// Types a key, which ends the saver, and sees it end well.
+void endByKey(XServer &server, QProcess *saver)
+{
+    QVERIFY(server.xdotool({ QStringLiteral("key"), QStringLiteral("a") }));
+    QVERIFY2(LumivaneCopy::waitForExit(saver, LumivaneCopy::EndTimeout), LumivaneCopy::describe(saver));
+    QCOMPARE(saver->exitCode(), 0);
+}
+
+// Saver mode with its window on each of the two X screens.
+struct BothScreens
+{
+    LumivaneCopy copy;
+    QProcess *saver = nullptr;
+    xcb_window_t first = XCB_WINDOW_NONE;
+    xcb_window_t second = XCB_WINDOW_NONE;
+};
+
 } // namespace
 
 class TestX11 : public QObject
@@ -53,7 +69,7 @@ private slots:
 
 private:
     // Starts saver mode and waits for its window on both X screens.
-    void startOnBothScreens(LumivaneCopy &copy, QProcess **saver, xcb_window_t *first, xcb_window_t *second);
+    void startOnBothScreens(BothScreens &run);
 
     XServer _server;
     // Of different sizes, so that a window on the wrong screen shows.
@@ -66,26 +82,23 @@ void TestX11::initTestCase()
     QVERIFY2(_server.startScreens({ _first.size(), _second.size() }), qPrintable(_server.errorText()));
 }
 
-void TestX11::startOnBothScreens(LumivaneCopy &copy, QProcess **saver, xcb_window_t *first, xcb_window_t *second)
+void TestX11::startOnBothScreens(BothScreens &run)
 {
-    QVERIFY(copy.isValid());
-    *saver = copy.start({ QStringLiteral("/s") }, _server.environment());
+    QVERIFY(run.copy.isValid());
+    run.saver = run.copy.start({ QStringLiteral("/s") }, _server.environment());
     QVERIFY(_server.useScreen(1));
-    *second = _server.waitForWindow(_second);
+    run.second = _server.waitForWindow(_second);
     QVERIFY(_server.useScreen(0));
-    *first = _server.waitForWindow(_first);
-    QVERIFY2(*first != XCB_WINDOW_NONE && *second != XCB_WINDOW_NONE, LumivaneCopy::describe(*saver));
+    run.first = _server.waitForWindow(_first);
+    QVERIFY2(run.first != XCB_WINDOW_NONE && run.second != XCB_WINDOW_NONE, LumivaneCopy::describe(run.saver));
 }
 
 // Each X screen has a root of its own: a window shows on the screen it was
 // created on, whatever its geometry says.
 void TestX11::saverCoversEveryXScreen()
 {
-    LumivaneCopy copy;
-    QProcess *saver = nullptr;
-    xcb_window_t first = XCB_WINDOW_NONE;
-    xcb_window_t second = XCB_WINDOW_NONE;
-    startOnBothScreens(copy, &saver, &first, &second);
+    BothScreens run;
+    startOnBothScreens(run);
     if (QTest::currentTestFailed())
         return;
     for (int screen : { 0, 1 }) {
@@ -97,24 +110,20 @@ void TestX11::saverCoversEveryXScreen()
     }
     QVERIFY(_server.useScreen(0));
 
-    QVERIFY(_server.xdotool({ QStringLiteral("key"), QStringLiteral("a") }));
-    QVERIFY2(LumivaneCopy::waitForExit(saver, kEndTimeout), LumivaneCopy::describe(saver));
-    QCOMPARE(saver->exitCode(), 0);
+    endByKey(_server, run.saver);
 }
 
 // Another client unmapping a saver window takes it away as destroying it
 // does: the saver runs on while one is left and ends with the last.
 void TestX11::unmappedWindowsEndSaver()
 {
-    LumivaneCopy copy;
-    QProcess *saver = nullptr;
-    xcb_window_t first = XCB_WINDOW_NONE;
-    xcb_window_t second = XCB_WINDOW_NONE;
-    startOnBothScreens(copy, &saver, &first, &second);
+    BothScreens run;
+    startOnBothScreens(run);
     if (QTest::currentTestFailed())
         return;
+    QProcess *saver = run.saver;
 
-    xcb_unmap_window(_server.connection(), second);
+    xcb_unmap_window(_server.connection(), run.second);
     _server.roundTrip();
     // Still running: the first screen goes on animating after the unmap
     // reached the saver, whose next frames prove it handled it.
@@ -122,9 +131,9 @@ void TestX11::unmappedWindowsEndSaver()
     QVERIFY(_server.waitForChange(_first));
     QCOMPARE(saver->state(), QProcess::Running);
 
-    xcb_unmap_window(_server.connection(), first);
+    xcb_unmap_window(_server.connection(), run.first);
     _server.roundTrip();
-    QVERIFY2(LumivaneCopy::waitForExit(saver, kEndTimeout), LumivaneCopy::describe(saver));
+    QVERIFY2(LumivaneCopy::waitForExit(saver, LumivaneCopy::EndTimeout), LumivaneCopy::describe(saver));
     QCOMPARE(saver->exitCode(), 0);
 }
 
@@ -132,24 +141,22 @@ void TestX11::unmappedWindowsEndSaver()
 // unmaps it: the saver rests meanwhile and goes on when it is shown again.
 void TestX11::minimisedWindowRests()
 {
-    LumivaneCopy copy;
-    QProcess *saver = nullptr;
-    xcb_window_t first = XCB_WINDOW_NONE;
-    xcb_window_t second = XCB_WINDOW_NONE;
-    startOnBothScreens(copy, &saver, &first, &second);
+    BothScreens run;
+    startOnBothScreens(run);
     if (QTest::currentTestFailed())
         return;
+    QProcess *saver = run.saver;
 
     xcb_connection_t *c = _server.connection();
     const xcb_atom_t wmState = _server.atom("WM_STATE");
     const auto setState = [&](std::uint32_t state) {
         const std::uint32_t value[] = { state, XCB_WINDOW_NONE };
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, first, wmState, wmState, 32, 2, value);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, run.first, wmState, wmState, 32, 2, value);
     };
     const std::uint32_t normalState = 1;
     const std::uint32_t iconicState = 3;
     setState(iconicState);
-    xcb_unmap_window(c, first);
+    xcb_unmap_window(c, run.first);
     _server.roundTrip();
     // The overlay turning on, on the other screen, proves that the saver
     // has handled the unmap that came before the key.
@@ -158,15 +165,13 @@ void TestX11::minimisedWindowRests()
     QTRY_VERIFY_WITH_TIMEOUT(ScreenCheck::count(_server.grab(_second), _second, 0xffffffu) > 0, XServer::Timeout);
     QVERIFY(_server.useScreen(0));
     setState(normalState);
-    xcb_map_window(c, first);
+    xcb_map_window(c, run.first);
     _server.roundTrip();
     // Frames on the first screen again: the saver outlived the unmap.
     QVERIFY2(_server.waitForChange(_first), LumivaneCopy::describe(saver));
     QCOMPARE(saver->state(), QProcess::Running);
 
-    QVERIFY(_server.xdotool({ QStringLiteral("key"), QStringLiteral("a") }));
-    QVERIFY2(LumivaneCopy::waitForExit(saver, kEndTimeout), LumivaneCopy::describe(saver));
-    QCOMPARE(saver->exitCode(), 0);
+    endByKey(_server, saver);
 }
 
 // The segments the frames lie in are marked for removal while the server
@@ -174,13 +179,11 @@ void TestX11::minimisedWindowRests()
 // the server takes its frames from them all the same.
 void TestX11::sharedSegmentsAreNeverLeftBehind()
 {
-    LumivaneCopy copy;
-    QProcess *saver = nullptr;
-    xcb_window_t first = XCB_WINDOW_NONE;
-    xcb_window_t second = XCB_WINDOW_NONE;
-    startOnBothScreens(copy, &saver, &first, &second);
+    BothScreens run;
+    startOnBothScreens(run);
     if (QTest::currentTestFailed())
         return;
+    QProcess *saver = run.saver;
     QVERIFY(_server.waitForChange(_first));
     const qint64 pid = saver->processId();
     const QVector<bool> segments = segmentsOf(pid);
@@ -189,9 +192,9 @@ void TestX11::sharedSegmentsAreNeverLeftBehind()
     QVERIFY2(!LumivaneCopy::describe(saver).contains("socket"), LumivaneCopy::describe(saver));
 
     saver->kill();
-    QVERIFY(saver->waitForFinished(kEndTimeout));
+    QVERIFY(saver->waitForFinished(LumivaneCopy::EndTimeout));
     // The server lets go of them once it notices that the client is gone.
-    QVERIFY2(QTest::qWaitFor([pid] { return segmentsOf(pid).isEmpty(); }, kEndTimeout),
+    QVERIFY2(QTest::qWaitFor([pid] { return segmentsOf(pid).isEmpty(); }, LumivaneCopy::EndTimeout),
              qPrintable(QStringLiteral("%1 segments left").arg(segmentsOf(pid).size())));
 }
 
@@ -219,9 +222,7 @@ void TestX11::layoutChangesEndNothing()
     }
     QCOMPARE(saver->state(), QProcess::Running);
 
-    QVERIFY(server.xdotool({ QStringLiteral("key"), QStringLiteral("a") }));
-    QVERIFY2(LumivaneCopy::waitForExit(saver, kEndTimeout), LumivaneCopy::describe(saver));
-    QCOMPARE(saver->exitCode(), 0);
+    endByKey(server, saver);
 }
 
 // Neither the frame buffer nor the toolkit can put pixels on an 8-bit
@@ -246,9 +247,9 @@ void TestX11::eightBitScreenSaidOnce()
     // Each command key renders and paints a frame at once.
     for (const char *key : { "space", "space", "0", "1", "2" })
         QVERIFY(server.xdotool({ QStringLiteral("key"), QLatin1String(key) }));
-    QVERIFY(server.xdotool({ QStringLiteral("key"), QStringLiteral("a") }));
-    QVERIFY2(LumivaneCopy::waitForExit(saver, kEndTimeout), LumivaneCopy::describe(saver));
-    QCOMPARE(saver->exitCode(), 0);
+    endByKey(server, saver);
+    if (QTest::currentTestFailed())
+        return;
     errors += saver->readAllStandardError();
     // From the first frame on nothing is said again, by us or by the
     // toolkit, however many frames went by.

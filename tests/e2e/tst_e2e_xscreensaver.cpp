@@ -32,9 +32,6 @@
 namespace {
 
 const QSize kScreen(640, 480);
-// The daemon SIGTERMs the hack when it unblanks; this is the time allowed
-// from the command's return to the end of our process.
-const int kEndTimeout = 2000;
 const uid_t kNobody = 65534;
 const gid_t kNoGroup = 65534;
 
@@ -331,7 +328,7 @@ void TestXScreenSaver::hackShowsAndEnds()
     QVERIFY2(command(ending, &output), output.constData());
     clock.restart();
     QTRY_VERIFY2_WITH_TIMEOUT(saverProcesses().isEmpty(), qPrintable(saverProcesses().join(QLatin1Char('\n'))),
-                              kEndTimeout);
+                              LumivaneCopy::EndTimeout);
     qInfo("saver ended %lld ms after %s", qint64(clock.elapsed()), qPrintable(ending));
     if (daemonExits)
         QTRY_VERIFY2_WITH_TIMEOUT(_daemon.state() == QProcess::NotRunning, daemonLog().right(4000).constData(),

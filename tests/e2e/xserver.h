@@ -21,8 +21,11 @@
 class XServer
 {
 public:
-    // Generous: the test machine may be slow and busy.
-    static constexpr int Timeout = 20000;
+    // How long a wait for the server or for a window, a frame or an answer
+    // on it may take. It only bounds a failure, so it is generous: ten times
+    // the slowest such wait seen under the sanitizers on a machine with
+    // several busy processes beside the tests.
+    static constexpr int Timeout = 120000;
 
     XServer();
     ~XServer();

@@ -39,8 +39,10 @@
 namespace {
 
 const wchar_t kClassName[] = L"LumivaneTestHost";
-const DWORD kStartTimeout = 60000; // ms; Wine and a static Qt take a while to start
-const DWORD kExitTimeout = 15000;  // ms
+// Deadlines that only bound a failure, so generous: Wine and a static Qt
+// take a while to start, emulated and on a busy machine longer still.
+const DWORD kStartTimeout = 600000; // ms
+const DWORD kExitTimeout = 120000;  // ms
 
 int s_iFailures = 0;
 

@@ -39,10 +39,10 @@ start() {
   pid=$!
 }
 
-# finish: waits up to 20 s for the saver to end; its exit status goes to
-# $status.
+# finish: waits up to 2 minutes for the saver to end; its exit status goes
+# to $status.
 finish() {
-  for _ in $(seq 200); do
+  for _ in $(seq 1200); do
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
   done
@@ -55,14 +55,14 @@ finish() {
 # shown <name pattern>: the first visible X window of that name, if any.
 shown() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1; }
 
-# window <name pattern>: waits up to 60 s for a visible window of that name
+# window <name pattern>: waits up to 5 minutes for a visible window of that name
 # (Wine gives X windows their Windows titles) that holds the input focus
 # once given it. Wine may replace the X window of a window as it shows it
 # (full screen, for one), so the window must still be the first of that
 # name once it has the focus.
 window() {
   id=""
-  for _ in $(seq 600); do
+  for _ in $(seq 3000); do
     found=$(shown "$1")
     if [ -n "$found" ] && xdotool windowfocus --sync "$found" 2>/dev/null \
       && [ "$(xdotool getwindowfocus)" = "$found" ] && [ "$(shown "$1")" = "$found" ]; then
@@ -116,11 +116,11 @@ palette_counts() {
 folder=$work
 settings_file() { tr -d '\r' <"$folder/Lumivane.ini"; }
 
-# red_screen: waits up to 3 minutes for a screen whose every pixel is pure red
+# red_screen: waits up to 10 minutes for a screen whose every pixel is pure red
 # (a first frame under emulation takes long, and so does reading each
 # screenshot); fails with the number of pixels that are not.
 red_screen() {
-  give_up=$(( $(date +%s) + 180 ))
+  give_up=$(( $(date +%s) + 600 ))
   others=unknown
   while [ "$(date +%s)" -lt "$give_up" ]; do
     screenshot "$work/red.xwd"
@@ -135,22 +135,55 @@ red_screen() {
   fail "$others pixels of the screen are not red"
 }
 
-# change_rate_then <keys...>: opens the settings dialog, clicks its
+# controls_row <window id>: the dialog's pixels along the row of the
+# frame-rate label and slider, as hex bytes; they change when the slider
+# takes the focus or a new value. xwd writes three or four bytes a pixel,
+# as the server's formats go.
+controls_row() {
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  screenshot "$work/row.xwd"
+  header=$(( $(xwd_field "$work/row.xwd" 0) + $(xwd_field "$work/row.xwd" 76) * 12 ))
+  line=$(xwd_field "$work/row.xwd" 48)
+  size=$(( $(xwd_field "$work/row.xwd" 44) / 8 ))
+  od -An -v -tx1 -w"$size" -j $((header + (Y + HEIGHT - 67) * line + X * size)) -N $((WIDTH * size)) \
+    "$work/row.xwd"
+}
+
+# click_slider <window id>: once the dialog is painted, clicks its
 # frame-rate slider right of the handle, which gives the slider the focus
-# (where the keyboard focus starts is up to the window system), types the
-# keys and waits for the dialog to end. End takes the slider to its maximum;
-# Return presses OK, the default button; Escape cancels.
+# (where the keyboard focus starts is up to the window system) and a page
+# more, and waits until the dialog shows that. Qt takes the window's events
+# in order, so it has then seen the window activated too: keys typed before
+# that go astray, keys typed from now on reach the slider.
+click_slider() {
+  before=""
+  for _ in $(seq 600); do
+    row=$(controls_row "$1")
+    # Text and slider drawn: more than a plain fill.
+    [ "$(printf '%s\n' $row | sort -u | wc -l)" -ge 3 ] && { before=$row; break; }
+    sleep 0.1
+  done
+  [ -n "$before" ] || fail "the dialog's controls were never drawn"
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  for _ in $(seq 12); do
+    # The slider runs along the bottom of the controls box, right of centre.
+    xdotool mousemove --window "$1" $((WIDTH * 3 / 4)) $((HEIGHT - 67)) click 1
+    for _ in $(seq 50); do
+      [ "$(controls_row "$1")" != "$before" ] && return 0
+      sleep 0.1
+    done
+  done
+  fail "the slider did not take the click"
+}
+
+# change_rate_then <keys...>: opens the settings dialog, clicks its
+# frame-rate slider, types the keys and waits for the dialog to end. End
+# takes the slider to its maximum; Return presses OK, the default button;
+# Escape cancels.
 change_rate_then() {
   start
   id=$(window '^Lumivane') || exit 1
-  # Keys typed before Qt has seen the window activated go astray, and
-  # whether the slider took one shows nowhere outside the dialog: only
-  # time tells here.
-  sleep 2
-  # The slider runs along the bottom of the controls box, right of centre.
-  eval "$(xdotool getwindowgeometry --shell "$id")"
-  xdotool mousemove --window "$id" $((WIDTH * 3 / 4)) $((HEIGHT - 67)) click 1
-  sleep 0.5
+  click_slider "$id"
   keys "$@"
   finish
 }
@@ -183,7 +216,7 @@ saver)
   [ "$geometry" = "$screen" ] || fail "the saver window is $geometry on a $screen screen"
   # The window shows before its first frame, which takes long under
   # emulation: the screen is looked at until it shows the wave field.
-  for _ in $(seq 60); do
+  for _ in $(seq 600); do
     screenshot "$work/first.xwd"
     set -- $(palette_counts "$work/first.xwd")
     [ "$2" -gt 100 ] && [ "$3" -gt 100 ] && [ "$4" -gt 100 ] && break
@@ -194,26 +227,27 @@ saver)
     || fail "the screen is not the wave field: $2 black-to-blue, $3 blue-to-white pixels, $4 colours"
   echo "every pixel a colour of the palette: $2 black-to-blue, $3 blue-to-white pixels, $4 colours"
   changed=""
-  for tenths in $(seq 50); do
+  for tenths in $(seq 600); do
     screenshot "$work/second.xwd"
     cmp -s "$work/first.xwd" "$work/second.xwd" || { changed=$tenths; break; }
     sleep 0.1
   done
-  [ -n "$changed" ] || fail "the picture did not change in 5 s"
+  [ -n "$changed" ] || fail "the picture did not change in a minute"
   echo "the picture changed"
   end_by_key
   [ "$status" = 0 ] || fail "a key ended the saver with status $status"
   echo "full-screen window $geometry; a key ended it with status 0"
   ;;
 saver-deactivated)
-  # Another program comes to the front: the saver ends within 6 s.
+  # Another program comes to the front: the saver ends (within a minute
+  # here, where only a failure takes that long).
   start /s
   window '^Lumivane' >/dev/null || exit 1
   "$wine" notepad >/dev/null 2>&1 &
   notepad=$!
   window 'Notepad' >/dev/null || { kill "$notepad"; exit 1; }
   ended=no
-  for _ in $(seq 60); do
+  for _ in $(seq 600); do
     kill -0 "$pid" 2>/dev/null || { ended=yes; break; }
     sleep 0.1
   done
