@@ -88,8 +88,11 @@ bool RowKernels::sineSplitFits(const float *sinTable, const float *cosTable)
 
 int RowKernels::recomputeLanes(const RowSpan &row, int x, unsigned unsure, int *entries)
 {
-    // Lanes past the row's end are never shown.
+    // Lanes past the row's end are never shown. With the row padded to
+    // whole vectors, a vector may begin past the end, where none is.
     const int inRow = row.count - x;
+    if (inRow <= 0)
+        return 0;
     if (inRow < 32)
         unsure &= (1u << inRow) - 1;
     int recomputed = 0;

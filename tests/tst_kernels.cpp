@@ -226,8 +226,10 @@ void TestKernels::guardRecomputesBoundaryLanes()
         }
     } else {
         // Root 2 in every column (v = 4) and a time that puts the angle on a
-        // whole number: the float product is off by far more than that.
-        std::fill(fixture.columnRing.begin(), fixture.columnRing.begin() + BoundaryRow::Count, 3.0);
+        // whole number: the float product is off by far more than that. The
+        // padding past the row's end too, whose lanes, a whole vector past
+        // it among them, must never be recomputed.
+        std::fill(fixture.columnRing.begin(), fixture.columnRing.end(), 3.0);
         const float time = timeOnAngleBoundary(2.0f, 1.0f);
         row.time = time;
         const double exact = (2.0 + double(time)) * double(162.97466f);
