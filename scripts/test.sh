@@ -40,7 +40,10 @@ tests/package-check.sh build-deb/lumivane_*.deb
 step "Row bands under ThreadSanitizer"
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMIVANE_TSAN=ON -DLUMIVANE_WERROR=ON -DLUMIVANE_BUILD_TESTS=ON
 cmake --build build-tsan --target tst_qtlumivane tst_wavefield tst_kernels
-TSAN_OPTIONS="suppressions=$root/tests/tsan.supp halt_on_error=1" \
+# The longest history it keeps: on a busy machine the pool's queue page is
+# freed long after it was allocated, and a report whose earlier stack is lost
+# no longer matches its suppression.
+TSAN_OPTIONS="suppressions=$root/tests/tsan.supp halt_on_error=1 history_size=7" \
   ctest --test-dir build-tsan -R '^(tst_qtlumivane|tst_wavefield|tst_kernels)$' --output-on-failure
 
 step "All tests again under AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer"
