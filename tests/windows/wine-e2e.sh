@@ -7,9 +7,10 @@
 #   wine-e2e.sh <case> <Lumivane.scr> <hostwindow.exe>
 #
 # Cases: settings-ok, settings-cancel, saver, saver-deactivated, saver-two,
-# saver-syscommand, preview, preview-syscommand, preview-invalid,
-# configure-owned, configure-owned-gone, configure-minimised,
-# configure-stale, configure-plain, settings-unicode.
+# saver-killed, saver-syscommand, preview, preview-syscommand,
+# preview-invalid, configure-owned, configure-owned-gone,
+# configure-minimised, configure-hung, configure-stale, configure-plain,
+# settings-unicode.
 # Expects DISPLAY and WINEPREFIX in the environment, and the Wine loader in
 # $LUMIVANE_WINE (default /usr/lib/wine/wine64).
 set -eu
@@ -278,6 +279,23 @@ saver-two)
   [ "$("$wine" "$host" - flag | tr -d '\r')" = 0 ] || fail "the flag stayed set after the last saver"
   echo "the flag stayed set while a saver ran and was cleared by the last"
   ;;
+saver-killed)
+  # A saver killed while it runs leaves the flag set; the next saver to end
+  # clears it all the same.
+  flag() { "$wine" "$host" - flag | tr -d '\r'; }
+  start /s
+  window '^Lumivane' >/dev/null || exit 1
+  [ "$(flag)" = 1 ] || fail "the flag is not set while a saver runs"
+  "$wine" taskkill /f /im Lumivane.scr >/dev/null 2>&1 || fail "taskkill could not end the saver"
+  finish
+  [ "$(flag)" = 1 ] || fail "the killed saver's flag is not left set"
+  start /s
+  window '^Lumivane' >/dev/null || exit 1
+  end_by_key
+  [ "$status" = 0 ] || fail "a key ended the saver with status $status"
+  [ "$(flag)" = 0 ] || fail "the flag stayed set after a killed saver and another run"
+  echo "after a killed saver, the next one ended by a key cleared the flag"
+  ;;
 saver-syscommand)
   # The system commands that would close the saver or start another one
   # over it are refused; a key still ends it.
@@ -295,7 +313,7 @@ preview | preview-syscommand)
   [ "$case_name" = preview ] || mode=syscommand
   "$wine" "$host" "$windows_exe" "$mode" 152 112
   ;;
-configure-owned | configure-owned-gone | configure-minimised | configure-stale | configure-plain)
+configure-owned | configure-owned-gone | configure-minimised | configure-hung | configure-stale | configure-plain)
   "$wine" "$host" "$windows_exe" configure "${case_name#configure-}"
   [ ! -e "$work/Lumivane.ini" ] || fail "closing the dialog wrote $(settings_file)"
   ;;
