@@ -352,7 +352,10 @@ settings-in-place)
   mv "$exe" "$folder/Lumivane.scr"
   exe=$folder/Lumivane.scr
   printf '[General]\r\nColor1=#ff0000\r\n' >"$folder/Lumivane.ini"
-  chattr +i "$folder" || fail "cannot make the folder immutable here"
+  if ! chattr +i "$folder" 2>/dev/null; then
+    echo "SKIP: the file system of $work keeps no immutable folders (chattr +i)"
+    exit 0
+  fi
   touch "$folder/probe" 2>/dev/null && fail "the immutable folder still takes new files"
   change_rate_then End Return
   [ "$status" = 0 ] || fail "the dialog ended with status $status"
