@@ -57,9 +57,8 @@ int runPreview(const QStringList &arguments)
         return kUsageError;
     }
     const QString &text = arguments.at(2);
-    bool ok = false;
-    const int number = text.toInt(&ok, 10);
-    if (!ok || number == 0)
+    std::int32_t number = 0;
+    if (!RunOptions::windowNumber(QStringRef(&text), &number))
         return previewError("the preview handle is not a window number", text);
     const Platform::WindowHandle host = Platform::hostFromNumber(number);
     if (!Platform::windowExists(host))
@@ -80,9 +79,8 @@ Platform::WindowHandle settingsOwner(const QString &argument)
 {
     if (!argument.startsWith(QLatin1String("/c:"), Qt::CaseInsensitive))
         return 0;
-    bool ok = false;
-    const int number = argument.midRef(3).toInt(&ok, 10);
-    if (!ok || number == 0)
+    std::int32_t number = 0;
+    if (!RunOptions::windowNumber(argument.midRef(3), &number))
         return 0;
     const Platform::WindowHandle owner = Platform::hostFromNumber(number);
     return Platform::windowExists(owner) ? owner : 0;

@@ -110,3 +110,14 @@ QtLumivane::Overrides RunOptions::parse(const QStringList &arguments, QStringLis
     }
     return overrides;
 }
+
+bool RunOptions::windowNumber(const QStringRef &text, std::int32_t *number)
+{
+    bool ok = false;
+    const qlonglong value = text.toLongLong(&ok, 10);
+    if (!ok || value == 0 || value < qlonglong(INT32_MIN) || value > qlonglong(UINT32_MAX))
+        return false;
+    // The low 32 bits are the handle, whichever way it was written.
+    *number = std::int32_t(std::uint32_t(quint64(value)));
+    return true;
+}

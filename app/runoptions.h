@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
+
 // The options saver and preview mode take after their own arguments, as
 // xscreensaver's settings page writes them:
 //   --color1 C, --color2 C, --color3 C   a colour: #rrggbb, rrggbb or a name
@@ -22,6 +24,11 @@ public:
 
     // problems (if given) receives one line per argument that was not used.
     static QtLumivane::Overrides parse(const QStringList &arguments, QStringList *problems = nullptr);
+
+    // The 32-bit window handle of "/p <handle>" or "/c:<handle>", in
+    // decimal as hosts write it: signed, or unsigned above 2147483647 (the
+    // same handle either way). False for anything else, and for 0.
+    static bool windowNumber(const QStringRef &text, std::int32_t *number);
 
 private:
     enum class Option { Unknown, Color1, Color2, Color3, Rate, Fps };

@@ -81,13 +81,28 @@ bool SettingsFile::replace(const QByteArray &contents, QString *errorText) const
     Platform::WriteFailure failure;
     if (Platform::replaceFile(_path, contents, MaximumSize, _perUser, &failure))
         return true;
-    const QString reason = failure.readOnlyFile ? tr("The file is read-only") : failure.reason;
+    if (!failure.othersPart.isEmpty()) {
+        *errorText = tr("%1 belongs to another user (or is a link of theirs); running as root, the settings "
+                        "are not written along it. Save them as the user whose settings they are.")
+                         .arg(QDir::toNativeSeparators(failure.othersPart));
+        return false;
+    }
+    QString reason = failure.reason;
+    if (failure.readOnlyFile) {
+        const QString file = QDir::toNativeSeparators(failure.file);
+        reason = reason.isEmpty() ? tr("the file %1 is read-only").arg(file)
+                                  : tr("the file %1 is read-only (%2)").arg(file, reason);
+    }
     *errorText = writeFailure(failure.folder, reason, failure.denied);
     return false;
 }
 
 QString SettingsFile::kindText(Kind kind) const
 {
+    QString where, reason;
+    if ((kind == Kind::NotRegular || kind == Kind::Unreadable) && Platform::pathFault(_path, &where, &reason))
+        return tr("The settings file cannot be reached through %1: %2; it is neither read nor replaced.")
+            .arg(QDir::toNativeSeparators(where), reason);
     switch (kind) {
     case Kind::NotRegular:
         return tr("Something other than a regular file has the settings file's name; "

@@ -34,17 +34,29 @@ enum class FileKind { Missing, Regular, NotRegular, TooLarge, Unreadable };
 // waits, and a larger file is not read whole.
 FileKind readSmallFile(const QByteArray &nativePath, qint64 maximumSize, QByteArray *contents);
 
+// Where a file at nativePath cannot be reached because of a folder on its
+// path (one that may not be entered, a link that loops): that folder or
+// link in where, and the system's reason. False when no such fault is
+// found.
+bool pathFault(const QByteArray &nativePath, QString *where, QString *reason);
+
 struct WriteFailure
 {
     QString folder;      // where the write failed
-    QString reason;      // in the system's words; empty with readOnlyFile
+    QString reason;      // in the system's words; may be empty with readOnlyFile
     bool denied = false; // the system refused for want of permission
-    bool readOnlyFile = false; // the file itself is marked read-only
+    bool readOnlyFile = false; // the file itself may not be written
+    QString file;        // the file written, through any link
+    // Run by root: a part of the path (a folder, link or file) that another
+    // user owns, along which root does not write.
+    QString othersPart;
 };
 // Puts contents in the place of the file at nativePath in one step (through
 // a link, the file it names, in its own folder): a reader sees the old file
-// or the new one. makeFolders makes the missing folders of a new file, for
-// this user alone. False, with the old file untouched, says why in failure.
+// or the new one. A file that may be written in a folder that may not is
+// rewritten where it is instead, its old text put back should that fail.
+// makeFolders makes the missing folders of a new file, for this user
+// alone. False, with the old file untouched, says why in failure.
 bool replaceFile(const QByteArray &nativePath, const QByteArray &contents, qint64 maximumSize, bool makeFolders,
                  WriteFailure *failure);
 

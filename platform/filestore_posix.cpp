@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // A small file's system calls on POSIX systems.
 #include "filestore.h"
+#include "inplacerewrite.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -215,6 +216,107 @@ int writeAll(int fd, const QByteArray &contents)
     return ::fsync(fd) == 0 ? 0 : errno;
 }
 
+// An open file as rewriteInPlace writes it.
+class OpenFile
+{
+public:
+    explicit OpenFile(int fd)
+        : _fd(fd)
+    {
+    }
+
+    bool writeAt(qint64 offset, const char *data, qint64 size)
+    {
+        for (qint64 done = 0; done < size;) {
+            const ssize_t put = ::pwrite(_fd, data + done, size_t(size - done), off_t(offset + done));
+            if (put < 0 && errno == EINTR)
+                continue;
+            if (put <= 0)
+                return note(put < 0 ? errno : EIO);
+            done += put;
+        }
+        return true;
+    }
+    bool resize(qint64 size) { return ::ftruncate(_fd, off_t(size)) == 0 || note(errno); }
+    bool flush() { return ::fsync(_fd) == 0 || note(errno); }
+    // Runs steps whose failures must not hide the first one's reason.
+    template<typename Steps>
+    void keepingError(Steps steps)
+    {
+        const int first = _error;
+        steps();
+        _error = first;
+    }
+    int error() const { return _error; }
+
+private:
+    bool note(int error)
+    {
+        _error = error;
+        return false;
+    }
+
+    int _fd;
+    int _error = 0;
+};
+
+// The regular file target, in a folder this user may not write, rewritten
+// where it is; 0, or the errno of the failure.
+int rewriteExisting(const QByteArray &target, const QByteArray &contents, qint64 maximumSize)
+{
+    const int fd = ::open(target.constData(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    int error = 0;
+    struct stat opened;
+    QByteArray old(int(maximumSize) + 1, '\0');
+    ssize_t got = -1;
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        error = EINVAL;
+    } else {
+        // Two saves in place at once would mix their texts.
+        ::flock(fd, LOCK_EX);
+        while ((got = ::pread(fd, old.data(), size_t(old.size()), 0)) < 0 && errno == EINTR) {
+        }
+        if (got < 0)
+            error = errno;
+        else if (got > maximumSize)
+            error = EFBIG;
+    }
+    if (error == 0) {
+        old.truncate(int(got));
+        OpenFile file(fd);
+        if (!rewriteInPlace(file, old, contents))
+            error = file.error();
+    }
+    ::close(fd);
+    return error;
+}
+
+// Root writes only along a path of its own. Run as root with another
+// user's HOME (as su without "-" leaves it), a link or folder of that user
+// on the path would let the user choose which file root writes. The first
+// part of path, from the top, that is not root's (a link by its own owner),
+// in part; false when every part there is belongs to root, or not root.
+bool othersPartOf(const QByteArray &path, QByteArray *part)
+{
+    if (::geteuid() != 0)
+        return false;
+    for (int slash = path.indexOf('/', 1);; slash = path.indexOf('/', slash + 1)) {
+        const QByteArray prefix = slash < 0 ? path : path.left(slash);
+        struct stat entry;
+        // What is missing from here on root makes itself.
+        if (::lstat(prefix.constData(), &entry) != 0)
+            return false;
+        if (entry.st_uid != 0) {
+            *part = prefix;
+            return true;
+        }
+        if (slash < 0)
+            return false;
+    }
+}
+
 // Every folder of path that is missing, made for this user alone; the
 // first failure's errno, with the folder it failed on, or 0.
 int makeMissingFolders(const QByteArray &path, QByteArray *failed)
@@ -257,6 +359,28 @@ QByteArray executableFolder()
     }
 #endif
     return {};
+}
+
+bool pathFault(const QByteArray &nativePath, QString *where, QString *reason)
+{
+    struct stat entry;
+    if (::stat(nativePath.constData(), &entry) == 0)
+        return false;
+    const int error = errno;
+    if (error != ELOOP && error != EACCES)
+        return false;
+    // The first part of the path the system refuses the same way: for a
+    // loop that link itself, for a refused entry the folder above it.
+    for (int slash = nativePath.indexOf('/', 1);; slash = nativePath.indexOf('/', slash + 1)) {
+        const QByteArray prefix = slash < 0 ? nativePath : nativePath.left(slash);
+        if (::stat(prefix.constData(), &entry) != 0 && errno == error) {
+            *where = fileNameText(error == EACCES ? folderOf(prefix) : prefix);
+            *reason = systemReason(error);
+            return true;
+        }
+        if (slash < 0)
+            return false;
+    }
 }
 
 QByteArray userConfigFolder()
@@ -341,8 +465,19 @@ bool replaceFile(const QByteArray &nativePath, const QByteArray &contents, qint6
     if (char *real = ::realpath(nativePath.constData(), nullptr)) {
         target = real;
         std::free(real);
+    } else if (char *realFolder = ::realpath(folderOf(nativePath).constData(), nullptr)) {
+        target = QByteArray(realFolder) + '/' + baseNameOf(nativePath);
+        std::free(realFolder);
+    }
+    QByteArray othersPart;
+    if (othersPartOf(nativePath, &othersPart) || othersPartOf(target, &othersPart)) {
+        failure->folder = QFile::decodeName(folderOf(target));
+        failure->file = QFile::decodeName(target);
+        failure->othersPart = QFile::decodeName(othersPart);
+        return false;
     }
     const QByteArray folder = folderOf(target);
+    failure->file = QFile::decodeName(target);
     const auto failIn = [failure](const QByteArray &where, int error) {
         failure->folder = QFile::decodeName(where);
         failure->reason = systemReason(error);
@@ -356,8 +491,10 @@ bool replaceFile(const QByteArray &nativePath, const QByteArray &contents, qint6
         // Replacing works in a writable folder even when the file itself is
         // read-only; a read-only file is the owner's wish to keep it.
         const int probe = ::open(target.constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (probe < 0)
+        if (probe < 0) {
+            failure->readOnlyFile = errno == EACCES;
             return fail(errno);
+        }
         ::close(probe);
     }
 
@@ -369,6 +506,12 @@ bool replaceFile(const QByteArray &nativePath, const QByteArray &contents, qint6
     const FileSizeSignalIgnored ignored;
     removeAbandoned(folder, baseNameOf(target), maximumSize);
     TemporaryFile file(target);
+    // A folder that may not be written may hold a file that may: rewritten
+    // where it is, it keeps its owner, mode and links as well.
+    if (file.fd() < 0 && exists && (file.error() == EACCES || file.error() == EPERM)) {
+        const int error = rewriteExisting(target, contents, maximumSize);
+        return error == 0 || fail(error);
+    }
     if (file.fd() < 0)
         return fail(file.error());
     int error = 0;

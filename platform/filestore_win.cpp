@@ -2,11 +2,182 @@
 // A small file's system calls on Windows.
 #include "filestore.h"
 
+#include "inplacerewrite.h"
+#include "winhandles.h"
+
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRandomGenerator>
+
+#include <string>
 
 namespace Platform {
+
+namespace {
+
+// A save's temporary file is named after the settings file, then this, then
+// random letters and digits; nothing else in the folder is ever taken for
+// one of them.
+const char kTemporaryInfix[] = ".saving-";
+constexpr int kRandomLength = 6;
+const char kRandomLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+// What a new file takes over from the one it replaces: whether it is hidden,
+// a system file, marked for backup, left out of the search index.
+const DWORD kKeptAttributes
+    = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+std::wstring wideName(const QString &path)
+{
+    return QDir::toNativeSeparators(path).toStdWString();
+}
+
+QString temporaryName(const QString &target)
+{
+    QString name = target + QLatin1String(kTemporaryInfix);
+    for (int i = 0; i < kRandomLength; ++i)
+        name += QLatin1Char(kRandomLetters[QRandomGenerator::global()->bounded(int(sizeof kRandomLetters) - 1)]);
+    return name;
+}
+
+bool isTemporaryName(const QString &entry, const QString &base)
+{
+    const QString prefix = base + QLatin1String(kTemporaryInfix);
+    if (entry.size() != prefix.size() + kRandomLength || !entry.startsWith(prefix, Qt::CaseInsensitive))
+        return false;
+    for (int i = prefix.size(); i < entry.size(); ++i) {
+        const char16_t c = entry.at(i).unicode();
+        if (!((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9')))
+            return false;
+    }
+    return true;
+}
+
+// Removes the temporary files of saves that were killed before their
+// rename. A running save holds its file open without letting anyone delete
+// it, so the files that can be deleted belong to no running save. Only
+// plain files no larger than a settings file are touched.
+void removeAbandoned(const QString &target, qint64 maximumSize)
+{
+    const QFileInfo targetInfo(target);
+    const QString pattern = targetInfo.absoluteFilePath() + QLatin1String(kTemporaryInfix) + QLatin1Char('*');
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileW(wideName(pattern).c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        const QString name = QString::fromWCharArray(found.cFileName);
+        const qint64 size = (qint64(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
+        if (!isTemporaryName(name, targetInfo.fileName()) || size > maximumSize
+            || (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
+            continue;
+        const std::wstring path = wideName(targetInfo.absolutePath() + QLatin1Char('/') + name);
+        DeleteFileW(path.c_str());
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+}
+
+QString systemReason(DWORD error)
+{
+    wchar_t *text = nullptr;
+    const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM
+                                            | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                        nullptr, error, 0, reinterpret_cast<wchar_t *>(&text), 0, nullptr);
+    QString reason = length ? QString::fromWCharArray(text, int(length)).trimmed()
+                            : QStringLiteral("error %1").arg(error);
+    if (text)
+        LocalFree(text);
+    while (reason.endsWith(QLatin1Char('.')))
+        reason.chop(1);
+    return reason;
+}
+
+bool fail(WriteFailure *failure, DWORD error)
+{
+    failure->reason = systemReason(error);
+    failure->denied = error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT;
+    return false;
+}
+
+// An open file as rewriteInPlace writes it.
+class OpenFile
+{
+public:
+    explicit OpenFile(HANDLE file)
+        : _file(file)
+    {
+    }
+
+    bool writeAt(qint64 offset, const char *data, qint64 size)
+    {
+        for (qint64 done = 0; done < size;) {
+            OVERLAPPED at = {};
+            at.Offset = DWORD(quint64(offset + done));
+            at.OffsetHigh = DWORD(quint64(offset + done) >> 32);
+            DWORD put = 0;
+            if (!WriteFile(_file, data + done, DWORD(size - done), &put, &at))
+                return note(GetLastError());
+            if (put == 0)
+                return note(ERROR_WRITE_FAULT);
+            done += put;
+        }
+        return true;
+    }
+    bool resize(qint64 size)
+    {
+        LARGE_INTEGER end;
+        end.QuadPart = size;
+        return (SetFilePointerEx(_file, end, nullptr, FILE_BEGIN) && SetEndOfFile(_file)) || note(GetLastError());
+    }
+    bool flush() { return FlushFileBuffers(_file) || note(GetLastError()); }
+    // Runs steps whose failures must not hide the first one's reason.
+    template<typename Steps>
+    void keepingError(Steps steps)
+    {
+        const DWORD first = _error;
+        steps();
+        _error = first;
+    }
+    DWORD error() const { return _error; }
+
+private:
+    bool note(DWORD error)
+    {
+        _error = error;
+        return false;
+    }
+
+    HANDLE _file;
+    DWORD _error = ERROR_SUCCESS;
+};
+
+// The file, in a folder this user may not write, rewritten where it is;
+// ERROR_SUCCESS or the failure.
+DWORD rewriteExisting(const std::wstring &target, const QByteArray &contents, qint64 maximumSize)
+{
+    // No one else writes it meanwhile; readers may.
+    const HANDLE file = CreateFileW(target.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return GetLastError();
+    QByteArray old(int(maximumSize) + 1, '\0');
+    DWORD got = 0;
+    DWORD error = ERROR_SUCCESS;
+    if (!ReadFile(file, old.data(), DWORD(old.size()), &got, nullptr))
+        error = GetLastError();
+    else if (got > maximumSize)
+        error = ERROR_FILE_TOO_LARGE;
+    if (error == ERROR_SUCCESS) {
+        old.truncate(int(got));
+        OpenFile rewritten(file);
+        if (!rewriteInPlace(rewritten, old, contents))
+            error = rewritten.error();
+    }
+    CloseHandle(file);
+    return error;
+}
+
+} // namespace
 
 // Every file call takes the name as text, which the toolkit hands to the
 // system's wide calls: the ANSI code page cannot name every folder.
@@ -50,31 +221,58 @@ FileKind readSmallFile(const QByteArray &nativePath, qint64 maximumSize, QByteAr
     return contents->size() > maximumSize ? Kind::TooLarge : Kind::Regular;
 }
 
-// The toolkit's save makes missing folders itself.
-bool replaceFile(const QByteArray &nativePath, const QByteArray &contents, qint64, bool, WriteFailure *failure)
+bool pathFault(const QByteArray &, QString *, QString *)
+{
+    return false;
+}
+
+bool replaceFile(const QByteArray &nativePath, const QByteArray &contents, qint64 maximumSize, bool,
+                 WriteFailure *failure)
 {
     // Through a link, the file it names is replaced, in its own folder.
     const QString path = fileNameText(nativePath);
     const QFileInfo info(path);
     const QString target = info.exists() ? info.canonicalFilePath() : path;
     const QString folder = QFileInfo(target).absolutePath();
+    failure->folder = folder;
+    failure->file = target;
     if (info.exists() && !info.isWritable()) {
-        failure->folder = folder;
         failure->denied = true;
         failure->readOnlyFile = true;
         return false;
     }
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly) || file.write(contents) != contents.size() || !file.commit()) {
-        QString reason = file.errorString();
-        while (reason.endsWith(QLatin1Char('.')))
-            reason.chop(1);
-        failure->folder = folder;
-        failure->reason = reason;
-        failure->denied = file.error() == QFileDevice::PermissionsError;
-        return false;
+    const std::wstring wideTarget = wideName(target);
+    const DWORD oldAttributes = info.exists() ? GetFileAttributesW(wideTarget.c_str()) : INVALID_FILE_ATTRIBUTES;
+    const DWORD kept = oldAttributes == INVALID_FILE_ATTRIBUTES ? 0 : oldAttributes & kKeptAttributes;
+    removeAbandoned(target, maximumSize);
+    DWORD error = ERROR_SUCCESS;
+    std::wstring temporary;
+    HANDLE file = INVALID_HANDLE_VALUE;
+    for (int attempt = 0; file == INVALID_HANDLE_VALUE && attempt < 100; ++attempt) {
+        temporary = wideName(temporaryName(target));
+        file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL | kept, nullptr);
+        error = file == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
+            break;
     }
-    return true;
+    if (file == INVALID_HANDLE_VALUE) {
+        // A folder that may not be written may hold a file that may:
+        // rewritten where it is, it keeps its attributes and rights too.
+        if (info.exists() && error == ERROR_ACCESS_DENIED)
+            error = rewriteExisting(wideTarget, contents, maximumSize);
+        return error == ERROR_SUCCESS || fail(failure, error);
+    }
+    OpenFile written(file);
+    const bool whole = written.writeAt(0, contents.constData(), contents.size()) && written.flush();
+    error = written.error();
+    CloseHandle(file);
+    if (whole && !MoveFileExW(temporary.c_str(), wideTarget.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        error = GetLastError();
+    if (whole && error == ERROR_SUCCESS)
+        return true;
+    DeleteFileW(temporary.c_str());
+    return fail(failure, error);
 }
 
 } // namespace Platform

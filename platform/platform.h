@@ -24,8 +24,9 @@ using WindowHandle = std::uintptr_t;
 // cleared only when the last saver window of the last saver process goes,
 // so one saver ending never clears the flag another still shows; a flag
 // that was already set when the first saver started (by another program or
-// the system) is left set. Where the system keeps no such flag only this
-// process's count is kept.
+// the system) is left set, while one left set by a saver of ours that died
+// is cleared by the next saver to end. Where the system keeps no such flag
+// only this process's count is kept.
 void setScreenSaverRunning(bool running);
 // Whether this process has a saver window.
 bool screenSaverRunning();
@@ -78,7 +79,9 @@ bool windowFrame(WindowHandle window, int *x, int *y, int *width, int *height);
 bool setOwner(WindowHandle window, WindowHandle owner);
 // Lets a window of another program take input again, or not: a modal
 // dialog's owner is disabled while the dialog is open. False where the
-// window is gone or the window system has no such state.
+// window is gone or the window system has no such state. Waits at most a
+// moment for a window whose program does not answer; the change is then
+// made once it answers, unless this process has ended by then.
 bool enableWindow(WindowHandle window, bool enabled);
 // The work area of the monitor the window is on, or was on before it was
 // minimised; false where it cannot be told.
@@ -88,8 +91,8 @@ bool monitorArea(WindowHandle window, int *x, int *y, int *width, int *height);
 // and the window switcher (Alt+Tab, pagers) leave out.
 void markSaverWindow(WindowHandle window);
 // Whether a native message to a saver window is a system command the saver
-// refuses while it runs: closing it, starting another screen saver over
-// it, or switching to another window.
+// refuses while it runs: closing or minimising it, starting another screen
+// saver over it, or switching to another window.
 bool refusedSystemCommand(const char *eventType, void *message);
 
 // Whether a window of another program has the activation (the keyboard's

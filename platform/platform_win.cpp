@@ -28,6 +28,14 @@ const wchar_t kSaverMarkerName[] = L"Local\\Lumivane saver running";
 // the flag is theirs, and no saver clears it.
 HANDLE s_hForeignFlagMarker = nullptr;
 const wchar_t kForeignFlagMarkerName[] = L"Local\\Lumivane saver flag set before";
+// In the session's global atom table while the flag is one that a saver of
+// ours set. Atoms outlive the process that added them, unlike the markers:
+// a saver killed with the flag set leaves this behind, so the next saver
+// takes the flag it finds set for ours, not someone else's, and clears it
+// when it ends.
+const wchar_t kOwnFlagAtomName[] = L"Lumivane saver set the running flag";
+// Bounds the removal of an atom added more than once.
+const int kMaxAtomReferences = 1000;
 
 bool eventExists(const wchar_t *name)
 {
@@ -44,11 +52,91 @@ bool systemSaverFlag()
     return SystemParametersInfoW(SPI_GETSCREENSAVERRUNNING, 0, &running, 0) && running;
 }
 
+bool ownFlagNoted()
+{
+    return GlobalFindAtomW(kOwnFlagAtomName) != 0;
+}
+
+void noteOwnFlag()
+{
+    if (!ownFlagNoted())
+        GlobalAddAtomW(kOwnFlagAtomName);
+}
+
+void forgetOwnFlag()
+{
+    for (int i = 0; i < kMaxAtomReferences; ++i) {
+        const ATOM atom = GlobalFindAtomW(kOwnFlagAtomName);
+        if (!atom || GlobalDeleteAtom(atom) != 0)
+            return;
+    }
+}
+
+// Whether the flag this process is about to set was set by someone else:
+// a saver that runs already knows; else the flag tells, unless a saver of
+// ours that died set it.
+bool flagSetByAnother()
+{
+    if (eventExists(kSaverMarkerName))
+        return eventExists(kForeignFlagMarkerName);
+    if (!systemSaverFlag()) {
+        // Cleared since by whoever: what a dead saver noted is stale.
+        forgetOwnFlag();
+        return false;
+    }
+    return !ownFlagNoted();
+}
+
 void closeMarker(HANDLE *marker)
 {
     if (*marker) {
         CloseHandle(*marker);
         *marker = nullptr;
+    }
+}
+
+// EnableWindow sends the window messages (WM_CANCELMODE before it disables
+// it, WM_ENABLE after) and waits until the window's thread has handled
+// them: an owner whose thread hangs would hang the dialog with it. So each
+// call runs on a thread of its own, after the one before it, and the caller
+// waits for it only a while. A call still waiting when the process ends
+// never happens: a disabling one that never happened leaves the owner
+// enabled; an enabling one has cleared the disabled state before it waits.
+struct EnableCall
+{
+    HWND window;
+    bool enabled;
+    HANDLE previous; // the call before, to wait for; null when none
+};
+HANDLE s_hLastEnableCall = nullptr;
+const DWORD kEnableWait = 1000; // ms
+
+DWORD WINAPI enableInTurn(void *data)
+{
+    const EnableCall *call = static_cast<EnableCall *>(data);
+    if (call->previous) {
+        WaitForSingleObject(call->previous, INFINITE);
+        CloseHandle(call->previous);
+    }
+    EnableWindow(call->window, call->enabled);
+    delete call;
+    return 0;
+}
+
+// Waits for the object up to ms milliseconds, handling the messages other
+// threads send this one meanwhile (as SendMessage does while it waits): the
+// window to enable may be this thread's own.
+void waitAnsweringSentMessages(HANDLE object, DWORD ms)
+{
+    const DWORD end = GetTickCount() + ms;
+    for (;;) {
+        const DWORD left = end - GetTickCount();
+        if (int(left) <= 0)
+            return;
+        if (MsgWaitForMultipleObjects(1, &object, FALSE, left, QS_SENDMESSAGE) != WAIT_OBJECT_0 + 1)
+            return;
+        MSG message;
+        PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
     }
 }
 
@@ -64,13 +152,13 @@ void setScreenSaverRunning(bool running)
 {
     if (running) {
         if (s_iSaverWindows++ == 0) {
-            // Asked before this process sets the flag: a saver that runs
-            // already knows whose the flag is, else the flag itself tells.
-            const bool foreign = eventExists(kSaverMarkerName) ? eventExists(kForeignFlagMarkerName)
-                                                                : systemSaverFlag();
+            // Asked before this process sets the flag.
+            const bool foreign = flagSetByAnother();
             s_hSaverMarker = CreateEventW(nullptr, TRUE, FALSE, kSaverMarkerName);
             if (foreign)
                 s_hForeignFlagMarker = CreateEventW(nullptr, TRUE, FALSE, kForeignFlagMarkerName);
+            else
+                noteOwnFlag();
         }
         SystemParametersInfoW(SPI_SETSCREENSAVERRUNNING, TRUE, nullptr, 0);
         return;
@@ -83,6 +171,7 @@ void setScreenSaverRunning(bool running)
     if (foreign || eventExists(kSaverMarkerName))
         return;
     SystemParametersInfoW(SPI_SETSCREENSAVERRUNNING, FALSE, nullptr, 0);
+    forgetOwnFlag();
 }
 
 bool screenSaverRunning()
@@ -222,7 +311,21 @@ bool enableWindow(WindowHandle window, bool enabled)
 {
     if (!windowExists(window))
         return false;
-    EnableWindow(toHwnd(window), enabled);
+    auto *call = new EnableCall { toHwnd(window), enabled, nullptr };
+    if (s_hLastEnableCall)
+        DuplicateHandle(GetCurrentProcess(), s_hLastEnableCall, GetCurrentProcess(), &call->previous, SYNCHRONIZE,
+                        FALSE, 0);
+    const HANDLE thread = CreateThread(nullptr, 0, enableInTurn, call, 0, nullptr);
+    if (!thread) {
+        if (call->previous)
+            CloseHandle(call->previous);
+        delete call;
+        return false;
+    }
+    if (s_hLastEnableCall)
+        CloseHandle(s_hLastEnableCall);
+    s_hLastEnableCall = thread;
+    waitAnsweringSentMessages(thread, kEnableWait);
     return true;
 }
 
@@ -263,6 +366,8 @@ bool refusedSystemCommand(const char *, void *message)
     case SC_SCREENSAVE:
     case SC_NEXTWINDOW:
     case SC_PREVWINDOW:
+    // Minimised, the saver would sit off every screen, running, the flag set.
+    case SC_MINIMIZE:
         return true;
     default:
         return false;

@@ -742,6 +742,8 @@ void TestDialog::failedSaveKeepsDialogOpen()
     dialog.findChild<QSlider *>()->setValue(90);
     const QByteArray folder = QFile::encodeName(QCoreApplication::applicationDirPath());
     QCOMPARE(chmod(folder.constData(), 0555), 0);
+    // A writable file in a read-only folder would be rewritten in place.
+    QCOMPARE(chmod(QFile::encodeName(iniPath()).constData(), 0444), 0);
     {
         PermissionsEnforced enforced;
         QFile probe(QCoreApplication::applicationDirPath() + QStringLiteral("/probe"));
@@ -749,6 +751,7 @@ void TestDialog::failedSaveKeepsDialogOpen()
         QTest::mouseClick(button(dialog, QDialogButtonBox::Ok), Qt::LeftButton);
     }
     chmod(folder.constData(), 0755);
+    chmod(QFile::encodeName(iniPath()).constData(), 0644);
     QVERIFY(dialog.isVisible());
     auto *warning = dialog.findChild<QMessageBox *>();
     QVERIFY(warning);

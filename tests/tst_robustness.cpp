@@ -398,7 +398,8 @@ void TestRobustness::failedSaveKeepsOldFile_data()
 {
     QTest::addColumn<QString>("failure");
     QTest::addColumn<int>("byteLimit");
-    QTest::newRow("read-only folder") << "folder" << -1;
+    // A writable file in a read-only folder is rewritten in place.
+    QTest::newRow("read-only folder and file") << "folder" << -1;
     QTest::newRow("read-only file") << "file" << -1;
     QTest::newRow("folder in the file's place") << "directory" << -1;
     // Writes that stop at every stage of the temporary file.
@@ -429,7 +430,7 @@ void TestRobustness::failedSaveKeepsOldFile()
         const QByteArray folder = QFile::encodeName(QCoreApplication::applicationDirPath());
         if (failure == QLatin1String("folder"))
             QCOMPARE(chmod(folder.constData(), 0555), 0);
-        else if (failure == QLatin1String("file"))
+        if (failure == QLatin1String("folder") || failure == QLatin1String("file"))
             QVERIFY(QFile::setPermissions(iniPath(), QFile::ReadOwner));
         PermissionsEnforced enforced;
         saved = widget.saveSettings();

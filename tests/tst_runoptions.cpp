@@ -8,6 +8,8 @@
 
 #include <QtTest>
 
+#include <climits>
+
 namespace {
 
 QColor rgb(QRgb value)
@@ -25,6 +27,8 @@ private slots:
     void parse_data();
     void parse();
     void widgetTakesOverrides();
+    void windowNumber_data();
+    void windowNumber();
 };
 
 void TestRunOptions::parse_data()
@@ -142,6 +146,35 @@ void TestRunOptions::widgetTakesOverrides()
     }
     QVERIFY(!QFile::exists(iniPath()));
     QtLumivane::setOverrides({});
+}
+
+// Hosts write a window handle in decimal, signed or as the unsigned 32-bit
+// value: both forms name the same handle.
+void TestRunOptions::windowNumber_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<int>("number");
+    QTest::newRow("small") << QStringLiteral("66212") << true << 66212;
+    QTest::newRow("largest signed") << QStringLiteral("2147483647") << true << INT_MAX;
+    QTest::newRow("above it, unsigned") << QStringLiteral("2147483648") << true << INT_MIN;
+    QTest::newRow("largest unsigned") << QStringLiteral("4294967295") << true << -1;
+    QTest::newRow("minus one") << QStringLiteral("-1") << true << -1;
+    QTest::newRow("smallest signed") << QStringLiteral("-2147483648") << true << INT_MIN;
+    for (const char *bad : { "0", "-0", "4294967296", "-2147483649", "99999999999999999999", "", "abc", "12abc",
+                             "0x1f", "1.5" })
+        QTest::newRow(qPrintable(QStringLiteral("refused '%1'").arg(QLatin1String(bad))))
+            << QString::fromLatin1(bad) << false << 0;
+}
+
+void TestRunOptions::windowNumber()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, accepted);
+    QFETCH(int, number);
+    std::int32_t read = 0;
+    QCOMPARE(RunOptions::windowNumber(QStringRef(&text), &read), accepted);
+    QCOMPARE(read, std::int32_t(number));
 }
 
 LUMIVANE_TEST_MAIN(TestRunOptions)

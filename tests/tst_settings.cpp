@@ -177,9 +177,10 @@ void TestSettings::failedSaveIsReportedAndKeepsOldFile_data()
     QTest::addColumn<QString>("fixture");
     QTest::addColumn<int>("error"); // the system's reason the message gives
     QTest::addColumn<QString>("failedFolder"); // below the executable's folder
-    QTest::newRow("read-only folder") << "read-only folder" << EACCES << QString();
+    // A writable file in a read-only folder is rewritten in place (tst_savepath).
+    QTest::newRow("read-only folder and file") << "read-only folder" << EACCES << QString();
     QTest::newRow("read-only file") << "read-only file" << EACCES << QString();
-    QTest::newRow("link into a read-only folder names that folder")
+    QTest::newRow("link to a read-only file in a read-only folder names that folder")
         << "link into a read-only folder" << EACCES << "elsewhere";
     QTest::newRow("file size limit: too large, not fatal") << "file size limit" << EFBIG << QString();
 }
@@ -204,6 +205,8 @@ void TestSettings::failedSaveIsReportedAndKeepsOldFile()
         QVERIFY(QFile::link(realIni, iniPath()));
         QCOMPARE(chmod(QFile::encodeName(folder + QLatin1Char('/') + failedFolder).constData(), 0555), 0);
     }
+    if (fixture.contains(QLatin1String("read-only folder")))
+        QVERIFY(QFile::setPermissions(realIni, QFile::ReadOwner | QFile::ReadGroup));
 
     QtLumivane widget;
     widget.setColor1(Qt::red);

@@ -12,11 +12,13 @@
 #include <QDialogButtonBox>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 class TestUserSettings : public QObject
 {
@@ -28,6 +30,7 @@ private slots:
     void widgetsReadTheUsersFile();
     void okMakesTheFolderAndFile();
     void failureGivesNoAdviceAboutTheProgramsFolder();
+    void rootLeavesAUsersLinkAlone();
 
 private:
     QString userIni() const { return _config->path() + QStringLiteral("/lumivane/Lumivane.ini"); }
@@ -124,6 +127,41 @@ void TestUserSettings::failureGivesNoAdviceAboutTheProgramsFolder()
     QVERIFY2(!text.contains(QStringLiteral("beside the program")), qPrintable(text));
     warning->accept();
     dialog.reject();
+}
+
+// Root run with a user's HOME (su without "-"): the user's link from the
+// settings file to a file of root's, as /etc/environment, is not written
+// through; OK says why and the dialog stays open.
+void TestUserSettings::rootLeavesAUsersLinkAlone()
+{
+    if (geteuid() != 0)
+        QSKIP("only root writes for another user");
+    const uid_t user = 65534;
+    const QString home = _config->path() + QStringLiteral("/home");
+    const QString standIn = _config->path() + QStringLiteral("/environment");
+    const QByteArray rootsText("PATH=/usr/bin\n");
+    writeFile(standIn, rootsText);
+    QVERIFY(QDir().mkpath(home + QStringLiteral("/.config/lumivane")));
+    const QString ini = home + QStringLiteral("/.config/lumivane/Lumivane.ini");
+    QVERIFY(QFile::link(standIn, ini));
+    for (const QString &part : { home, home + QStringLiteral("/.config"), home + QStringLiteral("/.config/lumivane"), ini })
+        QCOMPARE(lchown(QFile::encodeName(part).constData(), user, user), 0);
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(home));
+    qunsetenv("XDG_CONFIG_HOME");
+    const auto restore = qScopeGuard([&] { qputenv("HOME", oldHome); });
+
+    Lumivane3F dialog;
+    dialog.show();
+    dialog.findChild<QSlider *>()->setValue(90);
+    QTest::mouseClick(okButton(dialog), Qt::LeftButton);
+    QVERIFY(dialog.isVisible());
+    auto *warning = dialog.findChild<QMessageBox *>();
+    QVERIFY(warning);
+    QVERIFY2(warning->text().contains(QStringLiteral("root")), qPrintable(warning->text()));
+    warning->accept();
+    QCOMPARE(readFile(standIn), rootsText);
+    QVERIFY(QFileInfo(ini).isSymLink());
 }
 
 LUMIVANE_TEST_MAIN(TestUserSettings)

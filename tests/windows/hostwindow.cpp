@@ -11,13 +11,14 @@
 //       as above, but a WM_SYSCOMMAND sent to the preview ends it
 //   hostwindow <saver> stale
 //       a handle whose window is gone: the saver exits with status 2
-//   hostwindow <saver> configure owned|owned-gone|minimised|stale|plain
+//   hostwindow <saver> configure owned|owned-gone|minimised|hung|stale|plain
 //       the settings dialog as Windows opens it, with "/c:<handle>": owned
 //       by the host window, which takes no input until the dialog closes
 //       (by Escape, or its close box), centred over it and in front of it,
-//       open until closed even when the host goes first, and inside a
-//       screen when the host is minimised; with a handle whose window is
-//       gone, or plain "/c", the dialog opens owned by no window
+//       open until closed even when the host goes first, inside a screen
+//       when the host is minimised, and answering, closed by Escape, while
+//       the host's thread hangs; with a handle whose window is gone, or
+//       plain "/c", the dialog opens owned by no window
 //   hostwindow - saver-commands
 //       the running saver's window is a tool window and runs on after the
 //       system commands that would close it
@@ -335,8 +336,61 @@ void closeDialog(HWND dialog, bool byEscape)
     }
 }
 
+// A host window whose thread answers no message until released, as a
+// program that hangs; once released it handles its messages for a moment,
+// notes whether its window takes input, and destroys it.
+struct HungHost
+{
+    HWND window = nullptr;
+    HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    bool enabledAfter = false;
+};
+
+DWORD WINAPI hungHostThread(void *data)
+{
+    auto *host = static_cast<HungHost *>(data);
+    host->window = createHost(320, 200);
+    SetEvent(host->ready);
+    WaitForSingleObject(host->release, INFINITE);
+    pumpMessages(1000);
+    host->enabledAfter = IsWindowEnabled(host->window) != FALSE;
+    DestroyWindow(host->window);
+    return 0;
+}
+
+// The dialog owned by a hung host answers and closes; the host takes input
+// once it answers again.
+int runConfigureHung(const wchar_t *saver)
+{
+    HungHost host;
+    HANDLE thread = CreateThread(nullptr, 0, hungHostThread, &host, 0, nullptr);
+    if (!thread || WaitForSingleObject(host.ready, kStartTimeout) != WAIT_OBJECT_0)
+        return 1;
+    DWORD processId = 0;
+    HANDLE process = startSaver(saver, L"/c:" + handleNumber(host.window), &processId);
+    if (!process)
+        return 1;
+    HWND dialog = waitForShownWindow(processId, process);
+    check(dialog != nullptr, "the settings dialog opened");
+    if (dialog) {
+        DWORD_PTR answer = 0;
+        check(SendMessageTimeoutW(dialog, WM_NULL, 0, 0, SMTO_NORMAL, kExitTimeout, &answer) != 0,
+              "the dialog answers while its owner's thread hangs");
+        closeDialog(dialog, true);
+    }
+    checkExit(process, 0, "Escape ends the dialog of a hung owner with status 0");
+    SetEvent(host.release);
+    WaitForSingleObject(thread, kExitTimeout);
+    CloseHandle(thread);
+    check(host.enabledAfter, "the host window takes input once it answers again");
+    return s_iFailures ? 1 : 0;
+}
+
 int runConfigure(const wchar_t *saver, const std::wstring &variant)
 {
+    if (variant == L"hung")
+        return runConfigureHung(saver);
     // Small and near the corner, so that its centre is not the screen's.
     HWND host = createHost(320, 200);
     const bool owned = variant == L"owned" || variant == L"owned-gone" || variant == L"minimised";
@@ -384,8 +438,8 @@ int runConfigure(const wchar_t *saver, const std::wstring &variant)
 }
 
 // The saver's full-screen window: a tool window, so neither the taskbar nor
-// Alt+Tab lists it, that refuses the system commands that would close it,
-// start another saver over it or switch away from it. Each command is sent,
+// Alt+Tab lists it, that refuses the system commands that would close or
+// minimise it, start another saver over it or switch away from it. Each command is sent,
 // so that it has been handled when the call returns; the saver is then
 // watched for a while and must still run. The script ends it.
 int runSaverCommands()
@@ -412,7 +466,8 @@ int runSaverCommands()
         WPARAM command;
         const char *name;
     } commands[] = { { SC_CLOSE, "SC_CLOSE" }, { SC_SCREENSAVE, "SC_SCREENSAVE" },
-                     { SC_NEXTWINDOW, "SC_NEXTWINDOW" }, { SC_PREVWINDOW, "SC_PREVWINDOW" } };
+                     { SC_NEXTWINDOW, "SC_NEXTWINDOW" }, { SC_PREVWINDOW, "SC_PREVWINDOW" },
+                     { SC_MINIMIZE, "SC_MINIMIZE" } };
     for (const auto &command : commands) {
         DWORD_PTR answer = 0;
         const bool answered = SendMessageTimeoutW(saver, WM_SYSCOMMAND, command.command, 0, SMTO_NORMAL,
@@ -421,7 +476,8 @@ int runSaverCommands()
         check(answered, "the saver answers the system command");
     }
     check(process && !pumpMessages(3000, process), "the saver runs on after the system commands");
-    check(IsWindowVisible(saver) && IsWindowEnabled(saver), "the saver window is still shown and enabled");
+    check(IsWindowVisible(saver) && IsWindowEnabled(saver) && !IsIconic(saver),
+          "the saver window is still shown, enabled and not minimised");
     if (process)
         CloseHandle(process);
     return s_iFailures ? 1 : 0;
@@ -431,7 +487,7 @@ int usage()
 {
     std::fprintf(stderr, "usage: hostwindow <saver> preview|syscommand <width> <height>\n"
                          "       hostwindow <saver> stale\n"
-                         "       hostwindow <saver> configure owned|owned-gone|minimised|stale|plain\n"
+                         "       hostwindow <saver> configure owned|owned-gone|minimised|hung|stale|plain\n"
                          "       hostwindow - flag|saver-commands\n");
     return 2;
 }

@@ -110,6 +110,7 @@ private slots:
     void screenSaverFlagReachesTheSystem();
     void screenSaverFlagStaysForAnotherSaver();
     void screenSaverFlagSetBeforeStaysSet();
+    void screenSaverFlagOfADeadSaverCleared();
     void refusedSystemCommand_data();
     void refusedSystemCommand();
     void saverWindowIsAToolWindow();
@@ -192,6 +193,20 @@ void TestPlatformWin::screenSaverFlagSetBeforeStaysSet()
     QVERIFY(!systemSaverFlag());
 }
 
+// A saver of ours killed while it ran leaves the flag set and no marker of
+// a running saver, only its note that the flag is ours: the next saver to
+// end clears the flag and the note.
+void TestPlatformWin::screenSaverFlagOfADeadSaverCleared()
+{
+    const wchar_t note[] = L"Lumivane saver set the running flag";
+    SystemParametersInfoW(SPI_SETSCREENSAVERRUNNING, TRUE, nullptr, 0);
+    QVERIFY(GlobalAddAtomW(note));
+    Platform::setScreenSaverRunning(true);
+    Platform::setScreenSaverRunning(false);
+    QVERIFY(!systemSaverFlag());
+    QVERIFY(!GlobalFindAtomW(note));
+}
+
 void TestPlatformWin::refusedSystemCommand_data()
 {
     QTest::addColumn<uint>("message");
@@ -202,7 +217,8 @@ void TestPlatformWin::refusedSystemCommand_data()
     QTest::newRow("next window") << uint(WM_SYSCOMMAND) << quintptr(SC_NEXTWINDOW) << true;
     QTest::newRow("previous window") << uint(WM_SYSCOMMAND) << quintptr(SC_PREVWINDOW) << true;
     QTest::newRow("close, the system's low bits set") << uint(WM_SYSCOMMAND) << quintptr(SC_CLOSE | 0x2) << true;
-    QTest::newRow("minimise") << uint(WM_SYSCOMMAND) << quintptr(SC_MINIMIZE) << false;
+    QTest::newRow("minimise") << uint(WM_SYSCOMMAND) << quintptr(SC_MINIMIZE) << true;
+    QTest::newRow("restore") << uint(WM_SYSCOMMAND) << quintptr(SC_RESTORE) << false;
     QTest::newRow("monitor power") << uint(WM_SYSCOMMAND) << quintptr(SC_MONITORPOWER) << false;
     QTest::newRow("WM_CLOSE from another program") << uint(WM_CLOSE) << quintptr(0) << false;
 }

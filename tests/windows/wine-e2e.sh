@@ -7,9 +7,10 @@
 #   wine-e2e.sh <case> <Lumivane.scr> <hostwindow.exe>
 #
 # Cases: settings-ok, settings-cancel, saver, saver-deactivated, saver-two,
-# saver-syscommand, preview, preview-syscommand, preview-invalid,
-# configure-owned, configure-owned-gone, configure-minimised,
-# configure-stale, configure-plain, settings-unicode.
+# saver-killed, saver-syscommand, preview, preview-syscommand,
+# preview-invalid, configure-owned, configure-owned-gone,
+# configure-minimised, configure-hung, configure-stale, configure-plain,
+# settings-unicode, settings-hidden, settings-in-place.
 # Expects DISPLAY and WINEPREFIX in the environment, and the Wine loader in
 # $LUMIVANE_WINE (default /usr/lib/wine/wine64).
 set -eu
@@ -23,6 +24,7 @@ work=$(mktemp -d)
 pid=""
 cleanup() {
   [ -z "$pid" ] || kill "$pid" 2>/dev/null || true
+  [ ! -d "$work/fixed" ] || chattr -i "$work/fixed" 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -278,6 +280,23 @@ saver-two)
   [ "$("$wine" "$host" - flag | tr -d '\r')" = 0 ] || fail "the flag stayed set after the last saver"
   echo "the flag stayed set while a saver ran and was cleared by the last"
   ;;
+saver-killed)
+  # A saver killed while it runs leaves the flag set; the next saver to end
+  # clears it all the same.
+  flag() { "$wine" "$host" - flag | tr -d '\r'; }
+  start /s
+  window '^Lumivane' >/dev/null || exit 1
+  [ "$(flag)" = 1 ] || fail "the flag is not set while a saver runs"
+  "$wine" taskkill /f /im Lumivane.scr >/dev/null 2>&1 || fail "taskkill could not end the saver"
+  finish
+  [ "$(flag)" = 1 ] || fail "the killed saver's flag is not left set"
+  start /s
+  window '^Lumivane' >/dev/null || exit 1
+  end_by_key
+  [ "$status" = 0 ] || fail "a key ended the saver with status $status"
+  [ "$(flag)" = 0 ] || fail "the flag stayed set after a killed saver and another run"
+  echo "after a killed saver, the next one ended by a key cleared the flag"
+  ;;
 saver-syscommand)
   # The system commands that would close the saver or start another one
   # over it are refused; a key still ends it.
@@ -295,7 +314,7 @@ preview | preview-syscommand)
   [ "$case_name" = preview ] || mode=syscommand
   "$wine" "$host" "$windows_exe" "$mode" 152 112
   ;;
-configure-owned | configure-owned-gone | configure-minimised | configure-stale | configure-plain)
+configure-owned | configure-owned-gone | configure-minimised | configure-hung | configure-stale | configure-plain)
   "$wine" "$host" "$windows_exe" configure "${case_name#configure-}"
   [ ! -e "$work/Lumivane.ini" ] || fail "closing the dialog wrote $(settings_file)"
   ;;
@@ -308,6 +327,42 @@ preview-invalid)
     grep -q . "$work/stderr" || fail "/p $handle said nothing on stderr"
     echo "/p $handle: status 2, $(cat "$work/stderr")"
   done
+  ;;
+settings-hidden)
+  # A hidden settings file stays hidden once OK has replaced it.
+  printf '[General]\r\nColor1=#ff0000\r\n' >"$work/Lumivane.ini"
+  ini="$windows_exe"
+  ini="${ini%Lumivane.scr}Lumivane.ini"
+  attributes() { "$wine" cmd /c attrib "$ini" 2>/dev/null | tr -d '\r' | cut -c1-12; }
+  "$wine" cmd /c attrib +h "$ini" >/dev/null 2>&1
+  case $(attributes) in *H*) ;; *) fail "the settings file could not be hidden: $(attributes)" ;; esac
+  change_rate_then End Return
+  [ "$status" = 0 ] || fail "the dialog ended with status $status"
+  settings_file | grep -q -x 'Fps=100' || fail "OK did not save: $(settings_file)"
+  case $(attributes) in *H*) ;; *) fail "OK left the settings file no longer hidden: $(attributes)" ;; esac
+  [ -z "$(ls -A "$work" | grep -F 'Lumivane.ini.')" ] || fail "a save's file was left: $(ls -A "$work")"
+  echo "OK kept the settings file hidden: $(attributes)"
+  ;;
+settings-in-place)
+  # No file can be made in the folder (immutable here, as a folder whose
+  # rights let the user write its files but make none): the writable
+  # settings file is rewritten where it stands.
+  folder="$work/fixed"
+  mkdir "$folder"
+  mv "$exe" "$folder/Lumivane.scr"
+  exe=$folder/Lumivane.scr
+  printf '[General]\r\nColor1=#ff0000\r\n' >"$folder/Lumivane.ini"
+  if ! chattr +i "$folder" 2>/dev/null; then
+    echo "SKIP: the file system of $work keeps no immutable folders (chattr +i)"
+    exit 0
+  fi
+  touch "$folder/probe" 2>/dev/null && fail "the immutable folder still takes new files"
+  change_rate_then End Return
+  [ "$status" = 0 ] || fail "the dialog ended with status $status"
+  settings_file | grep -q -x 'Fps=100' && settings_file | grep -q -x 'Color1=#ff0000' \
+    || fail "unexpected settings file: $(settings_file)"
+  [ "$(ls -A "$folder")" = "$(printf 'Lumivane.ini\nLumivane.scr')" ] || fail "more files: $(ls -A "$folder")"
+  echo "OK rewrote the settings file in place: $(settings_file | tr '\n' ' ')"
   ;;
 settings-unicode)
   # A folder whose name no ANSI code page holds, and settings files as
