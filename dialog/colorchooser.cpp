@@ -21,7 +21,7 @@ namespace {
 // The toolkit's grids of basic and custom colours.
 bool isColorGrid(const QObject *object)
 {
-    return qstrcmp(object->metaObject()->className(), "QColorWell") == 0;
+    return object->inherits("QWellArray");
 }
 
 bool isReturn(const QKeyEvent *key)

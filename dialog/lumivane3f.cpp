@@ -246,6 +246,8 @@ void Lumivane3F::setCompact(bool compact)
         auto *grid = static_cast<QGridLayout *>(widget->layout());
         grid->setContentsMargins(gap, gap, gap, gap);
         grid->setSpacing(gap);
+        // The dialog's layout holds the boxes' old sizes until told.
+        widget->updateGeometry();
     }
 }
 
