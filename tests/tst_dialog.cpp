@@ -46,6 +46,7 @@
 #include <qpa/qplatformintegration.h>
 #endif
 
+#include <algorithm>
 #include <memory>
 
 #include <sys/stat.h>
@@ -1052,8 +1053,9 @@ void TestDialog::newColorToldBeforeFocus()
     const QString told = QStringLiteral("dark green, ") + chosen.name();
     QVERIFY(!events.isEmpty());
     QCOMPARE(events.last(), qMakePair(QAccessible::Focus, told));
-    QCOMPARE(std::count_if(events.begin(), events.end(), [](const auto &event) { return event.first == QAccessible::Focus; }),
-             1L);
+    const auto focusEvents = std::count_if(events.begin(), events.end(),
+                                           [](const auto &event) { return event.first == QAccessible::Focus; });
+    QCOMPARE(int(focusEvents), 1);
     QVERIFY(events.contains({ QAccessible::DescriptionChanged, told }));
 #endif
 }
@@ -1081,7 +1083,8 @@ QPalette scheme(const QString &name)
         return palette(QColor(0x22, 0x20, 0x20), Qt::white, Qt::white, QColor(0x1a, 0xeb, 0xff));
     if (name == QLatin1String("high contrast white"))
         return palette(Qt::white, Qt::black, Qt::black, QColor(0x37, 0x00, 0x6e));
-    return QStyleFactory::create(QStringLiteral("Fusion"))->standardPalette();
+    const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+    return fusion->standardPalette();
 }
 
 // How many pixels of two images of a size differ by a contrast of 3:1 or
