@@ -102,11 +102,11 @@ Lumivane3F::Lumivane3F(QWidget *parent)
                                  tr("Color of the wave crests") };
     for (int i = 0; i < 3; ++i) {
         buttons[i]->setAccessibleName(names[i]);
-        buttons[i]->setPurpose(purposes[i]);
-        buttons[i]->setLabel(chooseLabel);
         // A button without text has no mnemonic of its own: Alt and the
         // colour's number choose it, as Alt+C chooses the first.
         buttons[i]->setShortcut(QKeySequence(int(Qt::ALT) + Qt::Key_1 + i));
+        buttons[i]->setPurpose(purposes[i]);
+        buttons[i]->setLabel(chooseLabel);
     }
     chooseLabel->setBuddy(button1);
 

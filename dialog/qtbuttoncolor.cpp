@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QKeySequence>
 #include <QStyle>
 #include <QStyleOptionButton>
 
@@ -44,7 +45,11 @@ void QtButtonColor::updateTexts()
     const QColor shown = color();
     const QString words = tr("%1, %2").arg(ColorWords::describe(shown), shown.name());
     setAccessibleDescription(words);
-    setToolTip(_sPurpose.isEmpty() ? words : tr("%1: %2").arg(_sPurpose, words));
+    QString tip = _sPurpose.isEmpty() ? words : tr("%1: %2").arg(_sPurpose, words);
+    // The key is no underlined letter here: the face shows only the colour.
+    if (!shortcut().isEmpty())
+        tip = tr("%1 (%2)").arg(tip, shortcut().toString(QKeySequence::NativeText));
+    setToolTip(tip);
 }
 
 QColor QtButtonColor::color() const

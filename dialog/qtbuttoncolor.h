@@ -15,8 +15,8 @@ public:
     explicit QtButtonColor(const QColor &_cColor, QWidget *parent = nullptr);
 
     void setColor(const QColor &_cColor);
-    // What the colour is for, in words ("the wave troughs"): the tooltip
-    // and what a screen reader says of the button, and the chooser's title.
+    // What the colour is for, in words ("Color of the wave troughs"): the
+    // tooltip says it with the colour and the button's key, set before.
     void setPurpose(const QString &_sPurpose);
     // The label that names the button to a screen reader, which need not
     // be the label's buddy (several buttons may share one label).

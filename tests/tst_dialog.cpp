@@ -716,7 +716,8 @@ void TestDialog::accessibleNames()
         const auto relations = QAccessible::queryAccessibleInterface(buttons[i])->relations(QAccessible::Label);
         QCOMPARE(relations.size(), 1);
         QCOMPARE(shownText(relations.at(0).first->text(QAccessible::Name)), QStringLiteral("Choose colors:"));
-        QCOMPARE(buttons[i]->toolTip(), tips[i].arg(i == 1 ? changedTo : defaults[i]));
+        QCOMPARE(buttons[i]->toolTip(),
+                 tips[i].arg(i == 1 ? changedTo : defaults[i]) + QStringLiteral(" (Alt+%1)").arg(i + 1));
     }
 
     auto *box = dialog.findChild<QDialogButtonBox *>();
