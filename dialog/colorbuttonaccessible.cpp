@@ -59,6 +59,13 @@ void ColorButtonAccessible::doAction(const QString &actionName)
         QAccessibleWidget::doAction(actionName);
 }
 
+QStringList ColorButtonAccessible::keyBindingsForAction(const QString &actionName) const
+{
+    if (actionName == pressAction() && !button()->shortcut().isEmpty())
+        return QStringList(button()->shortcut().toString(QKeySequence::NativeText));
+    return QAccessibleWidget::keyBindingsForAction(actionName);
+}
+
 QVector<QPair<QAccessibleInterface *, QAccessible::Relation>>
 ColorButtonAccessible::relations(QAccessible::Relation match) const
 {

@@ -2,9 +2,11 @@
 #include "lumivane3f.h"
 
 #include "colorbuttonaccessible.h"
+#include "colorchooser.h"
 #include "credits.h"
 #include "creditsshadow.h"
 #include "focusring.h"
+#include "previewaccessible.h"
 #include "effect/qtlumivane.h"
 #include "qtbuttoncolor.h"
 
@@ -14,8 +16,10 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QGridLayout>
+#include <QGraphicsDropShadowEffect>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -34,6 +38,9 @@ const int kFastestFps = 100;
 const int kSmallestPreviewShare = 4;
 // ... and the controls' text, last, down to this share of its size.
 const int kSmallestTextPercent = 50;
+// On a screen still too short, margins and spacing shrink to the DPI over
+// this (2 pixels at 96 dpi).
+const int kCompactGapDivisor = 48;
 
 int fullPreviewHeight(int dpi)
 {
@@ -52,10 +59,8 @@ QLabel *creditsLabel(const QString &text, QWidget *parent)
     label->setStyleSheet(QLatin1String(kWhiteText));
     // White text alone vanishes on the light bands of a palette; a thin
     // dark shadow keeps it readable on any colour.
+    // Its offset and blur follow the text's size (setPreviewHeight).
     auto *shadow = new CreditsShadow(label);
-    const int offset = qMax(1, parent->logicalDpiY() / 96);
-    shadow->setOffset(offset, offset);
-    shadow->setBlurRadius(2 * offset);
     shadow->setColor(Qt::black);
     label->setGraphicsEffect(shadow);
     return label;
@@ -66,10 +71,14 @@ QLabel *creditsLabel(const QString &text, QWidget *parent)
 Lumivane3F::Lumivane3F(QWidget *parent)
     : QDialog(parent, Qt::WindowTitleHint | Qt::WindowSystemMenuHint)
 {
-    // Screen readers learn that the one label names all three colours.
+    // Screen readers learn that the one label names all three colours, and
+    // that the preview is an animation.
     ColorButtonAccessible::install();
+    PreviewAccessible::install();
     auto *previewBox = new QGroupBox(this);
+    previewBox->setAccessibleName(tr("Preview"));
     _pPreview = new QtLumivane(previewBox);
+    _pPreview->setAccessibleName(tr("The wave field in the chosen colors, at the chosen rate"));
     buildCredits();
     setPreviewHeight(fullPreviewHeight(logicalDpiY()));
     auto *previewLayout = new QGridLayout(previewBox);
@@ -88,15 +97,24 @@ Lumivane3F::Lumivane3F(QWidget *parent)
     QtButtonColor *const buttons[] = { button1, button2, button3 };
     // What each colour sets in the picture: the lowest, the middle and the
     // highest values of the wave field.
-    const QString parts[] = { tr("Color of the wave troughs: %1"), tr("Color of the middle: %1"),
-                              tr("Color of the wave crests: %1") };
+    const QString names[] = { tr("Color 1, wave troughs"), tr("Color 2, middle"), tr("Color 3, wave crests") };
+    const QString purposes[] = { tr("Color of the wave troughs"), tr("Color of the middle"),
+                                 tr("Color of the wave crests") };
     for (int i = 0; i < 3; ++i) {
-        buttons[i]->setAccessibleName(tr("Color %1").arg(i + 1));
-        buttons[i]->setToolTipText(parts[i]);
+        buttons[i]->setAccessibleName(names[i]);
+        // A button without text has no mnemonic of its own: Alt and the
+        // colour's number choose it, as Alt+C chooses the first.
+        buttons[i]->setShortcut(QKeySequence(int(Qt::ALT) + Qt::Key_1 + i));
+        buttons[i]->setPurpose(purposes[i]);
         buttons[i]->setLabel(chooseLabel);
     }
     chooseLabel->setBuddy(button1);
 
+    // The label before its slider, as screen readers read them. fitInto
+    // reserves its width for its widest text.
+    _pLabelFps = new QLabel(fpsText(_pPreview->fps()), controlsBox);
+    // The slider says the rate itself: named without it, it is said once.
+    _pLabelFps->setAccessibleName(tr("Frames per second:"));
     auto *slider = new QSlider(Qt::Horizontal, controlsBox);
     slider->setAccessibleName(tr("Frames per second"));
     slider->setRange(kSlowestFps, kFastestFps);
@@ -106,8 +124,6 @@ Lumivane3F::Lumivane3F(QWidget *parent)
     // until the user moves the slider.
     slider->setValue(_pPreview->fps());
     connect(slider, SIGNAL(valueChanged(int)), this, SLOT(slotSlider(const int &)));
-    // fitInto reserves the label's width for its widest text.
-    _pLabelFps = new QLabel(fpsText(_pPreview->fps()), controlsBox);
     _pLabelFps->setBuddy(slider);
 
     auto *controlsLayout = new QGridLayout(controlsBox);
@@ -137,9 +153,15 @@ Lumivane3F::Lumivane3F(QWidget *parent)
     setTabOrder(button3, slider);
     setTabOrder(slider, ok);
     setTabOrder(ok, cancel);
-    // The dialog sets no title of its own: its title bar shows the
-    // application's name, which a screen reader then says.
-    setAccessibleName(QGuiApplication::applicationDisplayName());
+    // The keyboard starts on the first choice, as in the system's dialogs.
+    button1->setFocus();
+    // The title says what the window is, and a screen reader says it; the
+    // credits over the preview are the dialog's description.
+    setWindowTitle(tr("%1 Screen Saver Settings").arg(QCoreApplication::applicationName()));
+    QStringList credits;
+    for (const auto &credit : qAsConst(_vCredits))
+        credits.append(credit.first->text().simplified());
+    setAccessibleDescription(credits.join(QLatin1String(". ")));
 
     auto *layout = new QGridLayout(this);
     layout->addWidget(previewBox);
@@ -148,8 +170,8 @@ Lumivane3F::Lumivane3F(QWidget *parent)
     // A focus mark that shows on any colour and tells the focused OK from
     // the merely default one, whatever the style.
     for (QWidget *marked : { static_cast<QWidget *>(button1), static_cast<QWidget *>(button2),
-                             static_cast<QWidget *>(button3), static_cast<QWidget *>(ok),
-                             static_cast<QWidget *>(cancel) })
+                             static_cast<QWidget *>(button3), static_cast<QWidget *>(slider),
+                             static_cast<QWidget *>(ok), static_cast<QWidget *>(cancel) })
         new FocusRing(marked);
 
     // Where QDialog places a window without a parent: the screen under
@@ -186,13 +208,22 @@ void Lumivane3F::fitInto(const QRect &room)
     setMinimumSize(0, 0);
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     setFont(QFont()); // the application's, as the DPI gives it
+    setCompact(false);
     reserveFpsLabelWidth();
     const QFont full = font();
-    int height = fitPreview(inside.height());
-    // Where even the smallest preview leaves too little room, the controls'
-    // text shrinks too, step by step, down to a size still readable.
+    int height = fitPreview(inside);
+    const auto fits = [&] { return height <= inside.height() && minimumSizeHint().width() <= inside.width(); };
+    // Where even the smallest preview leaves too little room, the space
+    // between the controls narrows before their text gets any smaller: the
+    // user chose that size.
+    if (!fits()) {
+        setCompact(true);
+        height = fitPreview(inside);
+    }
+    // Then the controls' text shrinks too, step by step, down to a size
+    // still readable.
     for (int percent = 90; percent >= kSmallestTextPercent; percent -= 10) {
-        if (height <= inside.height() && minimumSizeHint().width() <= inside.width())
+        if (fits())
             break;
         QFont smaller = full;
         if (full.pointSizeF() > 0)
@@ -201,41 +232,54 @@ void Lumivane3F::fitInto(const QRect &room)
             smaller.setPixelSize(qMax(1, full.pixelSize() * percent / 100));
         setFont(smaller);
         reserveFpsLabelWidth();
-        height = fitPreview(inside.height());
+        height = fitPreview(inside);
     }
     // The DPI's width where it fits, and never less than the controls need.
     setFixedSize(qMax(minimumSizeHint().width(), qMin(logicalDpiX() * 4, inside.width())), height);
 }
 
-int Lumivane3F::fitPreview(const int &roomHeight)
+void Lumivane3F::setCompact(bool compact)
+{
+    // The style's margins and spacing (-1), or a few pixels of the DPI.
+    const int gap = compact ? qMax(2, logicalDpiX() / kCompactGapDivisor) : -1;
+    for (QWidget *widget : { static_cast<QWidget *>(this), _pPreview->parentWidget(), _pLabelFps->parentWidget() }) {
+        auto *grid = static_cast<QGridLayout *>(widget->layout());
+        grid->setContentsMargins(gap, gap, gap, gap);
+        grid->setSpacing(gap);
+        // The dialog's layout holds the boxes' old sizes until told.
+        widget->updateGeometry();
+    }
+}
+
+int Lumivane3F::fitPreview(const QSize &room)
 {
     const int fullHeight = fullPreviewHeight(logicalDpiY());
     const int smallestHeight = fullHeight / kSmallestPreviewShare;
+    const QWidget *previewBox = _pPreview->parentWidget();
+    const QWidget *controlsBox = _pLabelFps->parentWidget();
     int previewHeight = fullHeight;
     for (;;) {
         setPreviewHeight(previewHeight);
         // What adjustSize would give, without its cap at two thirds of the
         // screen: the layout's own height.
         const int height = sizeHint().expandedTo(minimumSizeHint()).height();
-        const int excess = height - roomHeight;
-        if (excess <= 0 || previewHeight == smallestHeight)
+        const int excess = height - room.height();
+        // The credits' longest line may be what makes the dialog too wide.
+        const int previewWidth = previewBox->minimumSizeHint().width();
+        const int excessWidth = minimumSizeHint().width() - room.width();
+        const bool creditsWidest = previewWidth >= controlsBox->minimumSizeHint().width();
+        if ((excess <= 0 && (excessWidth <= 0 || !creditsWidest)) || previewHeight == smallestHeight)
             return height;
-        previewHeight = qMax(smallestHeight, previewHeight - excess);
+        int next = previewHeight - qMax(0, excess);
+        if (excessWidth > 0 && creditsWidest)
+            next = qMin(next, previewHeight - qMax(1, previewHeight * excessWidth / qMax(1, previewWidth)));
+        previewHeight = qMax(smallestHeight, next);
     }
 }
 
 QMargins Lumivane3F::frameAllowance() const
 {
-    if (const QWindow *window = windowHandle()) {
-        const QMargins known = window->frameMargins();
-        if (!known.isNull())
-            return known;
-    }
-    // Before it is shown the window system has not told the window's frame;
-    // the style's title bar and border stand in for it.
-    const int border = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this);
-    const int title = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
-    return QMargins(border, title + border, border, border);
+    return ColorChooser::frameAllowance(this);
 }
 
 void Lumivane3F::setPreviewHeight(const int &previewHeight)
@@ -248,10 +292,16 @@ void Lumivane3F::setPreviewHeight(const int &previewHeight)
     const int dpi = _pPreview->logicalDpiY();
     const int fullHeight = fullPreviewHeight(logicalDpiY());
     const auto scaled = [&](int length) { return length * previewHeight / fullHeight; };
+    // The shadow's offset and blur too, or shrunk text looks doubled.
+    const int shadowOffset = qMax(1, scaled(qMax(1, dpi / 96)));
     for (const auto &credit : qAsConst(_vCredits)) {
         QFont font = credit.first->font();
         font.setPixelSize(qMax(1, scaled(dpi / credit.second)));
         credit.first->setFont(font);
+        if (auto *shadow = qobject_cast<QGraphicsDropShadowEffect *>(credit.first->graphicsEffect())) {
+            shadow->setOffset(shadowOffset, shadowOffset);
+            shadow->setBlurRadius(2 * shadowOffset);
+        }
     }
     auto *credits = static_cast<QGridLayout *>(_pPreview->layout());
     credits->setContentsMargins(scaled(_creditsMargins.left()), scaled(_creditsMargins.top()),

@@ -57,10 +57,12 @@ private slots:
 
 private:
     void buildCredits();
-    // Shrinks the preview until the dialog is no taller than the room, or
+    // Shrinks the preview until the dialog is no larger than the room, or
     // the preview is as small as it gets; returns the dialog's height.
-    int fitPreview(const int &_iRoomHeight);
+    int fitPreview(const QSize &_room);
     void setPreviewHeight(const int &_iHeight);
+    // The layouts' margins and spacing: the style's, or narrow ones.
+    void setCompact(bool _bCompact);
     void reserveFpsLabelWidth();
     QMargins frameAllowance() const;
     void showSaveFailure(const QString &_sReason);

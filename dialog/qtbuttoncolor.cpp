@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "qtbuttoncolor.h"
 
-#include <QAccessible>
+#include "colorchooser.h"
+#include "colorwords.h"
+
 #include <QApplication>
-#include <QColorDialog>
 #include <QCursor>
+#include <QKeySequence>
 #include <QStyle>
 #include <QStyleOptionButton>
 
@@ -22,28 +24,32 @@ void QtButtonColor::setColor(const QColor &color)
 {
     // With a border rule Qt draws the style sheet's box instead of the
     // style's own bevel, which would shade or blend the colour: the face
-    // shows exactly this colour on every style. Some styles fill their
-    // focus indication over the face (Fusion a tinted gradient), so focus
-    // shows as a wider frame in the highlight colour around it instead.
-    setStyleSheet(QStringLiteral("QPushButton { background-color: %1; border: 1px solid palette(dark); outline: none }"
-                                 " QPushButton:focus { border: 2px solid palette(highlight) }")
+    // shows exactly this colour on every style. The focus shows as the
+    // dialog's focus ring around it.
+    setStyleSheet(QStringLiteral("QPushButton { background-color: %1; border: 1px solid palette(dark); outline: none }")
                       .arg(color.name()));
-    // What a screen reader says after the button's name.
-    setAccessibleDescription(color.name());
-    updateToolTip();
+    updateTexts();
     emit colorChanged(color);
 }
 
-void QtButtonColor::setToolTipText(const QString &text)
+void QtButtonColor::setPurpose(const QString &purpose)
 {
-    _sToolTipText = text;
-    updateToolTip();
+    _sPurpose = purpose;
+    updateTexts();
 }
 
-void QtButtonColor::updateToolTip()
+void QtButtonColor::updateTexts()
 {
-    if (!_sToolTipText.isEmpty())
-        setToolTip(_sToolTipText.arg(color().name()));
+    // The colour in words and as #rrggbb: what a screen reader says after
+    // the button's name, once for each change.
+    const QColor shown = color();
+    const QString words = tr("%1, %2").arg(ColorWords::describe(shown), shown.name());
+    setAccessibleDescription(words);
+    QString tip = _sPurpose.isEmpty() ? words : tr("%1: %2").arg(_sPurpose, words);
+    // The key is no underlined letter here: the face shows only the colour.
+    if (!shortcut().isEmpty())
+        tip = tr("%1 (%2)").arg(tip, shortcut().toString(QKeySequence::NativeText));
+    setToolTip(tip);
 }
 
 QColor QtButtonColor::color() const
@@ -73,15 +79,13 @@ QSize QtButtonColor::minimumSizeHint() const
 
 void QtButtonColor::slotClicked()
 {
-    const QColor chosen = QColorDialog::getColor(color(), parentWidget());
-    if (!chosen.isValid())
-        return;
-    setColor(chosen);
-    // The focus came back as the colour dialog closed, and a screen reader
-    // said the old colour then: told again, now that the description is
-    // the new one.
-    if (hasFocus()) {
-        QAccessibleEvent focus(this, QAccessible::Focus);
-        QAccessible::updateAccessibility(&focus);
-    }
+    // Alt and the colour's number click without focusing; the focus comes
+    // back here from the chooser, as after a click by the mouse.
+    setFocus(Qt::ShortcutFocusReason);
+    const QString title = tr("%1 - Select Color").arg(accessibleName().isEmpty() ? _sPurpose : accessibleName());
+    ColorChooser chooser(color(), title, parentWidget());
+    // The new colour is shown, and described, before the focus comes back
+    // here as the chooser closes: a screen reader then says it once.
+    connect(&chooser, &ColorChooser::colorChosen, this, &QtButtonColor::setColor);
+    chooser.exec();
 }

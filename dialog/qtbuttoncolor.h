@@ -6,7 +6,7 @@
 #include <QPushButton>
 
 // A push button whose whole background is one colour; a click lets the
-// user pick another in the colour dialog.
+// user pick another in the colour chooser.
 class QtButtonColor : public QPushButton
 {
     Q_OBJECT
@@ -15,8 +15,9 @@ public:
     explicit QtButtonColor(const QColor &_cColor, QWidget *parent = nullptr);
 
     void setColor(const QColor &_cColor);
-    // The tooltip, with %1 where the colour's #rrggbb goes.
-    void setToolTipText(const QString &_sText);
+    // What the colour is for, in words ("Color of the wave troughs"): the
+    // tooltip says it with the colour and the button's key, set before.
+    void setPurpose(const QString &_sPurpose);
     // The label that names the button to a screen reader, which need not
     // be the label's buddy (several buttons may share one label).
     void setLabel(QLabel *label) { _pLabel = label; }
@@ -36,8 +37,8 @@ private slots:
     void slotClicked();
 
 private:
-    void updateToolTip();
+    void updateTexts();
 
-    QString _sToolTipText;
+    QString _sPurpose;
     QPointer<QLabel> _pLabel;
 };

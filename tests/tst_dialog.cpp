@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The settings dialog and its colour buttons. CTest runs this program from a
 // temporary copy of its directory, once per forced logical DPI.
+#include "dialog/colorchooser.h"
+#include "dialog/colorwords.h"
 #include "dialog/creditsshadow.h"
 #include "dialog/focusring.h"
 #include "dialog/lumivane3f.h"
@@ -17,6 +19,9 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QColorDialog>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDialogButtonBox>
@@ -41,6 +46,7 @@
 #include <qpa/qplatformintegration.h>
 #endif
 
+#include <algorithm>
 #include <memory>
 
 #include <sys/stat.h>
@@ -103,7 +109,7 @@ void acceptColorDialog(const QColor &chosen, QColor *offered, QObject *context)
     *connection = QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
                                    context, [chosen, offered, connection] {
         for (QWidget *widget : QApplication::topLevelWidgets()) {
-            auto *dialog = qobject_cast<QColorDialog *>(widget);
+            auto *dialog = qobject_cast<ColorChooser *>(widget);
             if (dialog && dialog->isVisible()) {
                 QObject::disconnect(*connection);
                 *offered = dialog->currentColor();
@@ -151,6 +157,8 @@ private slots:
     void sliderStartsFromStoredRate();
     void sliderDrivesLabelAndPreview();
     void accessibleNames();
+    void colorWords_data();
+    void colorWords();
     void okWrites();
     void closingWithoutOkWritesNothing_data();
     void closingWithoutOkWritesNothing();
@@ -163,26 +171,36 @@ private slots:
     void newColorToldBeforeFocus();
     void focusRing_data();
     void focusRing();
+    void chooserNamesItsColor();
+    void chooserFitsTheRoom_data();
+    void chooserFitsTheRoom();
+    void chooserKeyboard_data();
+    void chooserKeyboard();
+    void textKeptAtTwiceTheScale();
 };
 
 void TestDialog::colorButton_data()
 {
     QTest::addColumn<QColor>("color");
     QTest::addColumn<QString>("name");
-    QTest::newRow("orange") << QColor(255, 128, 0) << QStringLiteral("#ff8000");
-    QTest::newRow("alpha stays out of the style") << QColor(1, 2, 3, 100) << QStringLiteral("#010203");
+    QTest::addColumn<QString>("words");
+    QTest::newRow("orange") << QColor(255, 128, 0) << QStringLiteral("#ff8000") << QStringLiteral("orange");
+    QTest::newRow("alpha stays out of the style") << QColor(1, 2, 3, 100) << QStringLiteral("#010203")
+                                                  << QStringLiteral("black");
 }
 
 void TestDialog::colorButton()
 {
     QFETCH(QColor, color);
     QFETCH(QString, name);
+    QFETCH(QString, words);
     QtButtonColor button(Qt::black);
     QCOMPARE(button.cursor().shape(), Qt::PointingHandCursor);
     QSignalSpy changed(&button, SIGNAL(colorChanged(const QColor &)));
     button.setColor(color);
     QVERIFY2(button.styleSheet().contains(QStringLiteral("background-color: ") + name), qPrintable(button.styleSheet()));
-    QCOMPARE(button.accessibleDescription(), name);
+    // Said in words, then as #rrggbb.
+    QCOMPARE(button.accessibleDescription(), words + QStringLiteral(", ") + name);
     QCOMPARE(changed.count(), 1);
     QCOMPARE(changed.at(0).at(0).value<QColor>(), color); // as passed, alpha included
     QCOMPARE(button.color(), QColor(color.red(), color.green(), color.blue()));
@@ -246,7 +264,7 @@ void TestDialog::cancelledColorDialogChangesNothing()
     QSignalSpy changed(button, SIGNAL(colorChanged(const QColor &)));
     QColor offered;
     QTimer::singleShot(0, button, [&offered] {
-        auto *dialog = qobject_cast<QColorDialog *>(QApplication::activeModalWidget());
+        auto *dialog = qobject_cast<ColorChooser *>(QApplication::activeModalWidget());
         QVERIFY(dialog);
         offered = dialog->currentColor();
         dialog->reject();
@@ -285,6 +303,11 @@ void TestDialog::acceptedColorDialog()
     const auto buttons = dialog.findChildren<QtButtonColor *>();
     QCOMPARE(buttons.size(), 3);
     QSignalSpy changed(buttons[index], SIGNAL(colorChanged(const QColor &)));
+    // The frame the preview shows as the change arrives: later frames may
+    // follow before the chooser's loop returns.
+    QImage shownAtChange;
+    connect(buttons[index], &QtButtonColor::colorChanged, &dialog,
+            [&shownAtChange, &dialog] { shownAtChange = *dialog.preview()->image(); });
     QColor offered;
     acceptColorDialog(chosen, &offered, &dialog);
     QTest::mouseClick(buttons[index], Qt::LeftButton);
@@ -307,7 +330,7 @@ void TestDialog::acceptedColorDialog()
         QCOMPARE(palette[i], entry);
     }
     // A colour change renders frame 0 again at once.
-    QCOMPARE(*preview->image(), Reference::Field().frame(w, h, 0, expected[0], expected[1], expected[2]));
+    QCOMPARE(shownAtChange, Reference::Field().frame(w, h, 0, expected[0], expected[1], expected[2]));
 
     QTest::mouseClick(button(dialog, QDialogButtonBox::Ok), Qt::LeftButton);
     QByteArray written = kStored;
@@ -631,18 +654,38 @@ void TestDialog::accessibleNames()
         QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(object);
         return accessible ? accessible->text(kind) : QStringLiteral("(none)");
     };
-    QCOMPARE(text(&dialog, QAccessible::Name), QStringLiteral("Lumivane Qt"));
+    // The title says whose settings these are; the credits over the
+    // preview are the dialog's description, and no longer labels of their
+    // own inside the preview, an animation with a name.
+    QCOMPARE(text(&dialog, QAccessible::Name), QStringLiteral("Lumivane Qt Screen Saver Settings"));
+    QCOMPARE(dialog.windowTitle(), text(&dialog, QAccessible::Name));
+    const QString description = text(&dialog, QAccessible::Description);
+    for (QLabel *credit : dialog.preview()->findChildren<QLabel *>())
+        QVERIFY2(description.contains(credit->text().simplified()), qPrintable(description));
+    QAccessibleInterface *preview = QAccessible::queryAccessibleInterface(dialog.preview());
+    QCOMPARE(preview->role(), QAccessible::Animation);
+    QVERIFY(preview->text(QAccessible::Name).contains(QStringLiteral("wave field")));
+    QCOMPARE(preview->childCount(), 0);
+    QCOMPARE(text(dialog.preview()->parentWidget(), QAccessible::Name), QStringLiteral("Preview"));
 
     const auto buttons = dialog.findChildren<QtButtonColor *>();
     QCOMPARE(buttons.size(), 3);
-    const QString defaults[] = { QStringLiteral("#000000"), QStringLiteral("#0000ff"), QStringLiteral("#ffffff") };
+    // Each button says what it colours, the colour in words and its hex,
+    // and the key that chooses it.
+    const QString names[] = { QStringLiteral("Color 1, wave troughs"), QStringLiteral("Color 2, middle"),
+                              QStringLiteral("Color 3, wave crests") };
+    const QString defaults[] = { QStringLiteral("black, #000000"), QStringLiteral("blue, #0000ff"),
+                                 QStringLiteral("white, #ffffff") };
     for (int i = 0; i < 3; ++i) {
-        QCOMPARE(QAccessible::queryAccessibleInterface(buttons[i])->role(), QAccessible::Button);
-        QCOMPARE(text(buttons[i], QAccessible::Name), QStringLiteral("Color %1").arg(i + 1));
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(buttons[i]);
+        QCOMPARE(accessible->role(), QAccessible::Button);
+        QCOMPARE(text(buttons[i], QAccessible::Name), names[i]);
         QCOMPARE(text(buttons[i], QAccessible::Description), defaults[i]);
+        QCOMPARE(accessible->actionInterface()->keyBindingsForAction(QAccessibleActionInterface::pressAction()),
+                 QStringList(QStringLiteral("Alt+%1").arg(i + 1)));
     }
     buttons[1]->setColor(QColor(0x12, 0x34, 0x56));
-    QCOMPARE(text(buttons[1], QAccessible::Description), QStringLiteral("#123456"));
+    QCOMPARE(text(buttons[1], QAccessible::Description), QStringLiteral("dark blue, #123456"));
 
     auto *slider = dialog.findChild<QSlider *>();
     QAccessibleInterface *sliderAccessible = QAccessible::queryAccessibleInterface(slider);
@@ -668,11 +711,13 @@ void TestDialog::accessibleNames()
     // button's tooltip says what it colours, and with what.
     const QString tips[] = { QStringLiteral("Color of the wave troughs: %1"), QStringLiteral("Color of the middle: %1"),
                              QStringLiteral("Color of the wave crests: %1") };
+    const QString changedTo = QStringLiteral("dark blue, #123456");
     for (int i = 0; i < 3; ++i) {
         const auto relations = QAccessible::queryAccessibleInterface(buttons[i])->relations(QAccessible::Label);
         QCOMPARE(relations.size(), 1);
         QCOMPARE(shownText(relations.at(0).first->text(QAccessible::Name)), QStringLiteral("Choose colors:"));
-        QCOMPARE(buttons[i]->toolTip(), tips[i].arg(i == 1 ? QStringLiteral("#123456") : defaults[i]));
+        QCOMPARE(buttons[i]->toolTip(),
+                 tips[i].arg(i == 1 ? changedTo : defaults[i]) + QStringLiteral(" (Alt+%1)").arg(i + 1));
     }
 
     auto *box = dialog.findChild<QDialogButtonBox *>();
@@ -687,6 +732,54 @@ void TestDialog::accessibleNames()
     };
     for (int i = 0; i + 1 < 6; ++i)
         QCOMPARE(tabFrom(order[i]), order[i + 1]);
+
+    // Read in the order they are seen: the rate's label before its slider,
+    // named without the rate the slider says itself.
+    QAccessibleInterface *controls = QAccessible::queryAccessibleInterface(slider->parentWidget());
+    const int labelAt = controls->indexOfChild(QAccessible::queryAccessibleInterface(fpsLabel(dialog)));
+    QVERIFY(labelAt >= 0);
+    QVERIFY(labelAt < controls->indexOfChild(sliderAccessible));
+    QCOMPARE(text(fpsLabel(dialog), QAccessible::Name), QStringLiteral("Frames per second:"));
+
+    // The keyboard starts on the first colour.
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    QCOMPARE(QApplication::focusWidget(), buttons[0]);
+}
+
+void TestDialog::colorWords_data()
+{
+    QTest::addColumn<QColor>("color");
+    QTest::addColumn<QString>("words");
+    QTest::newRow("black") << QColor(0, 0, 0) << QStringLiteral("black");
+    QTest::newRow("white") << QColor(255, 255, 255) << QStringLiteral("white");
+    QTest::newRow("near white") << QColor(0xef, 0xef, 0xef) << QStringLiteral("light grey");
+    QTest::newRow("mid grey") << QColor(0x77, 0x77, 0x77) << QStringLiteral("grey");
+    QTest::newRow("dark scheme window") << QColor(0x30, 0x2f, 0x2e) << QStringLiteral("dark grey");
+    QTest::newRow("pure red") << QColor(255, 0, 0) << QStringLiteral("red");
+    QTest::newRow("red past magenta") << QColor(255, 0, 40) << QStringLiteral("red");
+    QTest::newRow("orange") << QColor(255, 128, 0) << QStringLiteral("orange");
+    QTest::newRow("yellow") << QColor(255, 255, 0) << QStringLiteral("yellow");
+    QTest::newRow("green") << QColor(0, 200, 0) << QStringLiteral("green");
+    QTest::newRow("dark green") << QColor(0x12, 0xab, 0x34) << QStringLiteral("dark green");
+    QTest::newRow("cyan") << QColor(0, 255, 255) << QStringLiteral("cyan");
+    QTest::newRow("blue") << QColor(0, 0, 255) << QStringLiteral("blue");
+    QTest::newRow("violet") << QColor(128, 0, 255) << QStringLiteral("violet");
+    QTest::newRow("magenta") << QColor(255, 0, 255) << QStringLiteral("magenta");
+    QTest::newRow("navy") << QColor(0, 0, 128) << QStringLiteral("dark blue");
+    QTest::newRow("very dark") << QColor(0x11, 0x22, 0x33) << QStringLiteral("very dark blue");
+    QTest::newRow("pastel") << QColor(0xcc, 0xdd, 0xff) << QStringLiteral("very light blue");
+    QTest::newRow("light") << QColor(0xff, 0x80, 0x80) << QStringLiteral("light red");
+    QTest::newRow("muted") << QColor(0x80, 0x60, 0x60) << QStringLiteral("greyish red");
+}
+
+// A colour in words: its hue and lightness, greys by lightness alone.
+void TestDialog::colorWords()
+{
+    QFETCH(QColor, color);
+    QFETCH(QString, words);
+    QCOMPARE(ColorWords::describe(color), words);
 }
 
 void TestDialog::okWrites()
@@ -830,6 +923,8 @@ void TestDialog::keyboardWalk_data()
     QTest::addColumn<int>("key");
     QTest::addColumn<QString>("reaches");
     QTest::newRow("Alt+C") << int(Qt::Key_C) << QStringLiteral("colors");
+    QTest::newRow("Alt+2") << int(Qt::Key_2) << QStringLiteral("color 2");
+    QTest::newRow("Alt+3") << int(Qt::Key_3) << QStringLiteral("color 3");
     QTest::newRow("Alt+F") << int(Qt::Key_F) << QStringLiteral("slider");
     QTest::newRow("Alt+O") << int(Qt::Key_O) << QStringLiteral("ok");
     QTest::newRow("Alt+A") << int(Qt::Key_A) << QStringLiteral("cancel");
@@ -855,7 +950,7 @@ void TestDialog::keyboardWalk()
     // The label's buddy, a button, is pressed too: Alt+C chooses the first
     // colour.
     QColor offered;
-    if (reaches == QLatin1String("colors"))
+    if (reaches.startsWith(QLatin1String("color")))
         acceptColorDialog(QColor(0x20, 0x40, 0x60), &offered, &dialog);
     QTest::keyClick(&dialog, Qt::Key(key), Qt::AltModifier);
     if (reaches == QLatin1String("colors")) {
@@ -868,6 +963,14 @@ void TestDialog::keyboardWalk()
         QCOMPARE(QApplication::focusWidget(), buttons[1]);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), buttons[2]);
+    } else if (reaches.startsWith(QLatin1String("color "))) {
+        // The colour's number with Alt focuses its button and chooses it.
+        const int index = reaches.right(1).toInt() - 1;
+        QTRY_COMPARE(offered, index == 1 ? QColor(0x44, 0x55, 0x66) : QColor(0x77, 0x88, 0x99));
+        QCOMPARE(buttons[index]->color(), QColor(0x20, 0x40, 0x60));
+        QApplication::setActiveWindow(&dialog);
+        QTRY_COMPARE(QApplication::focusWidget(), buttons[index]);
+        QCOMPARE(buttons[0]->color(), QColor(0x11, 0x22, 0x33));
     } else if (reaches == QLatin1String("slider")) {
         QCOMPARE(QApplication::focusWidget(), dialog.findChild<QSlider *>());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
@@ -912,8 +1015,8 @@ void recordTold(QAccessibleEvent *event)
 } // namespace
 
 // A colour chosen with the keyboard: the focus comes back to its button as
-// the colour dialog closes, and the last thing a screen reader is told of
-// the button is the focus, with the new colour as its description.
+// the colour chooser closes, and a screen reader is told of the button once,
+// by that focus, with the new colour as its description.
 void TestDialog::newColorToldBeforeFocus()
 {
 #ifndef LUMIVANE_QT_GUI_PRIVATE
@@ -949,80 +1052,295 @@ void TestDialog::newColorToldBeforeFocus()
     platform->setActive(false);
     s_told = Told();
 
+    // Told once: the new colour is the button's description before the
+    // focus comes back, and the focus comes back once.
+    const QString told = QStringLiteral("dark green, ") + chosen.name();
     QVERIFY(!events.isEmpty());
-    QCOMPARE(events.last().first, QAccessible::Focus);
-    QCOMPARE(events.last().second, chosen.name());
-    QVERIFY(events.contains({ QAccessible::DescriptionChanged, chosen.name() }));
+    QCOMPARE(events.last(), qMakePair(QAccessible::Focus, told));
+    const auto focusEvents = std::count_if(events.begin(), events.end(),
+                                           [](const auto &event) { return event.first == QAccessible::Focus; });
+    QCOMPARE(int(focusEvents), 1);
+    QVERIFY(events.contains({ QAccessible::DescriptionChanged, told }));
 #endif
 }
+
+namespace {
+
+// A colour scheme as a user's settings (qt5ct, a desktop's theme) give it.
+QPalette scheme(const QString &name)
+{
+    const auto palette = [](QColor window, QColor text, QColor dark, QColor highlight) {
+        QPalette colors(window);
+        colors.setColor(QPalette::WindowText, text);
+        colors.setColor(QPalette::ButtonText, text);
+        colors.setColor(QPalette::Text, text);
+        colors.setColor(QPalette::Base, window);
+        colors.setColor(QPalette::Button, window);
+        colors.setColor(QPalette::Dark, dark);
+        colors.setColor(QPalette::Highlight, highlight);
+        return colors;
+    };
+    if (name == QLatin1String("dark"))
+        return palette(QColor(0x30, 0x2f, 0x2e), QColor(0xee, 0xee, 0xec), QColor(0x30, 0x2f, 0x2e),
+                       QColor(0x2a, 0x82, 0xda));
+    if (name == QLatin1String("high contrast black"))
+        return palette(QColor(0x22, 0x20, 0x20), Qt::white, Qt::white, QColor(0x1a, 0xeb, 0xff));
+    if (name == QLatin1String("high contrast white"))
+        return palette(Qt::white, Qt::black, Qt::black, QColor(0x37, 0x00, 0x6e));
+    const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+    return fusion->standardPalette();
+}
+
+// How many pixels of two images of a size differ by a contrast of 3:1 or
+// more: what a change of focus shows.
+int pixelsChangedByContrast(const QImage &before, const QImage &after)
+{
+    int changed = 0;
+    for (int y = 0; y < before.height(); ++y)
+        for (int x = 0; x < before.width(); ++x)
+            changed += FocusRing::contrast(QColor(before.pixel(x, y)), QColor(after.pixel(x, y))) >= 3.0;
+    return changed;
+}
+
+} // namespace
 
 void TestDialog::focusRing_data()
 {
     QTest::addColumn<QString>("style");
+    QTest::addColumn<QString>("scheme");
     QTest::addColumn<QColor>("face");
-    for (const char *style : { "Fusion", "Windows", "windowsvista" }) {
-        if (!QStyleFactory::keys().contains(QLatin1String(style), Qt::CaseInsensitive))
-            continue;
-        // An invalid colour stands for the style's own highlight colour.
-        for (const QColor &face : { QColor(), QColor(Qt::black), QColor(Qt::white), QColor(0x77, 0x77, 0x77) })
-            QTest::addRow("%s, face %s", style, face.isValid() ? qPrintable(face.name()) : "highlight")
-                << QString::fromLatin1(style) << face;
+    const auto addFaces = [](const char *style, const char *schemeName) {
+        const QColor window = scheme(QLatin1String(schemeName)).color(QPalette::Window);
+        const QColor highlight = scheme(QLatin1String(schemeName)).color(QPalette::Highlight);
+        for (const QColor &face : { QColor(Qt::white), QColor(Qt::black), window, highlight, QColor(0x77, 0x77, 0x77) })
+            QTest::addRow("%s, %s, face %s", style, schemeName, qPrintable(face.name()))
+                << QString::fromLatin1(style) << QString::fromLatin1(schemeName) << face;
+    };
+    for (const char *schemeName : { "light", "dark", "high contrast black", "high contrast white" })
+        addFaces("Fusion", schemeName);
+    for (const char *style : { "Windows", "windowsvista" }) {
+        if (QStyleFactory::keys().contains(QLatin1String(style), Qt::CaseInsensitive))
+            addFaces(style, "light");
     }
 }
 
-// The focus shows as a dark line outside a light one on the outer edge of a
-// colour button, whatever its colour, and of OK, where it tells the focus
-// from the default look; the widget's own face stays inside.
+// Focus on a colour button of any colour, under any scheme, changes many
+// pixels around and on its edge by at least 3:1 while its face keeps its
+// colour; the slider's focus shows as plainly, and the merely default OK
+// shows no such change.
 void TestDialog::focusRing()
 {
     QFETCH(QString, style);
+    QFETCH(QString, scheme);
     QFETCH(QColor, face);
-    const QString previous = QApplication::style()->objectName();
+    const QString previousStyle = QApplication::style()->objectName();
+    const QPalette previousPalette = QApplication::palette();
     QApplication::setStyle(style);
-    if (!face.isValid())
-        face = QApplication::palette().color(QPalette::Highlight);
+    QApplication::setPalette(::scheme(scheme));
     {
         Lumivane3F dialog;
         const auto buttons = dialog.findChildren<QtButtonColor *>();
-        buttons[1]->setColor(face);
+        buttons[2]->setColor(face);
         dialog.show();
         QApplication::setActiveWindow(&dialog);
         QVERIFY(QTest::qWaitForWindowActive(&dialog));
-        const auto look = [&dialog](QWidget *widget) {
-            return dialog.grab(QRect(widget->mapTo(&dialog, QPoint(0, 0)), widget->size())).toImage();
+        // The widget with the frame's room around it.
+        const int around = FocusRing::bandWidth() + 1;
+        const auto look = [&dialog, around](QWidget *widget) {
+            const QRect area(widget->mapTo(&dialog, QPoint(0, 0)), widget->size());
+            return dialog.grab(area.adjusted(-around, -around, around, around)).toImage();
         };
-        const auto ringed = [](const QImage &image) {
-            const int y = image.height() / 2;
-            return QColor(image.pixel(0, y)) == FocusRing::darkTone()
-                && QColor(image.pixel(1, y)) == FocusRing::lightTone()
-                && QColor(image.pixel(image.width() / 2, 0)) == FocusRing::darkTone()
-                && QColor(image.pixel(image.width() / 2, 1)) == FocusRing::lightTone();
-        };
-
-        buttons[0]->setFocus();
-        QTest::keyClick(buttons[0], Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), buttons[1]);
-        QImage image = look(buttons[1]);
-        QVERIFY(ringed(image));
-        QCOMPARE(QColor(image.pixel(image.width() / 2, image.height() / 2)), face);
-        QVERIFY(!ringed(look(buttons[0])));
-
-        // OK focused, then merely the default button with the focus on the
-        // slider.
+        QSlider *slider = dialog.findChild<QSlider *>();
         QPushButton *ok = button(dialog, QDialogButtonBox::Ok);
+
+        buttons[1]->setFocus();
+        QTRY_VERIFY(buttons[1]->hasFocus());
+        const QImage colorBefore = look(buttons[2]);
+        const QImage sliderBefore = look(slider);
+        QTest::keyClick(buttons[1], Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), buttons[2]);
+        const QImage colorAfter = look(buttons[2]);
+        const int changed = pixelsChangedByContrast(colorBefore, colorAfter);
+        QVERIFY2(changed >= 60, qPrintable(QString::number(changed)));
+        QCOMPARE(QColor(colorAfter.pixel(colorAfter.width() / 2, colorAfter.height() / 2)), face);
+        // The band outside stands out against the window, the band inside
+        // against the face.
+        const int y = colorAfter.height() / 2;
+        const QColor window = dialog.palette().color(QPalette::Window);
+        QVERIFY(FocusRing::contrast(QColor(colorAfter.pixel(around - FocusRing::bandWidth(), y)), window) >= 3.0);
+        QVERIFY(FocusRing::contrast(QColor(colorAfter.pixel(around + 1, y)), face) >= 3.0);
+
+        // The slider's focus against its look without; OK, merely the
+        // default button meanwhile, shows its focus only once it has it.
+        slider->setFocus();
+        QTRY_VERIFY(slider->hasFocus());
+        QVERIFY(ok->isDefault());
+        const int sliderChanged = pixelsChangedByContrast(sliderBefore, look(slider));
+        QVERIFY2(sliderChanged >= 60, qPrintable(QString::number(sliderChanged)));
+        const QImage okDefault = look(ok);
         ok->setFocus();
         QTRY_VERIFY(ok->hasFocus());
-        QVERIFY(!ringed(look(buttons[1])));
-        const QImage focused = look(ok);
-        QVERIFY(ringed(focused));
-        dialog.findChild<QSlider *>()->setFocus();
-        QTRY_VERIFY(!ok->hasFocus());
-        QVERIFY(ok->isDefault());
-        const QImage merelyDefault = look(ok);
-        QVERIFY(!ringed(merelyDefault));
-        QVERIFY(focused != merelyDefault);
+        const int okFocused = pixelsChangedByContrast(okDefault, look(ok));
+        QVERIFY2(okFocused >= 60, qPrintable(QString::number(okFocused)));
     }
-    QApplication::setStyle(previous);
+    QApplication::setPalette(previousPalette);
+    QApplication::setStyle(previousStyle);
+}
+
+void TestDialog::chooserNamesItsColor()
+{
+    Lumivane3F dialog;
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    const auto buttons = dialog.findChildren<QtButtonColor *>();
+    QString title;
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
+                                   &dialog, [&title, connection] {
+        if (auto *chooser = qobject_cast<ColorChooser *>(QApplication::activeModalWidget())) {
+            QObject::disconnect(*connection);
+            title = chooser->windowTitle();
+            chooser->reject();
+        }
+    });
+    QTest::mouseClick(buttons[2], Qt::LeftButton);
+    QCOMPARE(title, QStringLiteral("Color 3, wave crests - Select Color"));
+}
+
+void TestDialog::chooserFitsTheRoom_data()
+{
+    QTest::addColumn<QRect>("room");
+    QTest::newRow("roomy") << kRoomy;
+    QTest::newRow("1024x768 at twice the scale") << QRect(0, 0, 512, 384);
+    QTest::newRow("320x240") << QRect(0, 0, 320, 240);
+}
+
+// With its window frame the chooser fits the room; what does not fit
+// scrolls, and the #rrggbb field where the keyboard starts is in sight.
+void TestDialog::chooserFitsTheRoom()
+{
+    QFETCH(QRect, room);
+    ColorChooser chooser(QColor(0x12, 0x34, 0x56), QStringLiteral("Color"));
+    chooser.fitInto(room);
+    chooser.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&chooser));
+    const QMargins frame = ColorChooser::frameAllowance(&chooser);
+    QVERIFY2(chooser.width() + frame.left() + frame.right() <= room.width()
+                 && chooser.height() + frame.top() + frame.bottom() <= room.height(),
+             qPrintable(QStringLiteral("%1x%2").arg(chooser.width()).arg(chooser.height())));
+    auto *scroll = chooser.findChild<QScrollArea *>();
+    const QColorDialog *colors = chooser.findChild<QColorDialog *>();
+    const bool whole = colors->sizeHint().width() < room.width() / 2 && colors->sizeHint().height() < room.height() / 2;
+    if (whole) {
+        QVERIFY(!scroll->horizontalScrollBar()->isVisible());
+        QVERIFY(!scroll->verticalScrollBar()->isVisible());
+    }
+    auto *field = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    QVERIFY(field);
+    QCOMPARE(field->text(), QStringLiteral("#123456"));
+    const QRect inView(field->mapTo(scroll->viewport(), QPoint(0, 0)), field->size());
+    QVERIFY(scroll->viewport()->rect().intersects(inView));
+    for (auto *button : chooser.findChildren<QPushButton *>()) {
+        if (button->parentWidget() == colors || !button->isVisible())
+            continue;
+        const QRect inChooser(button->mapTo(&chooser, QPoint(0, 0)), button->size());
+        QVERIFY(chooser.rect().contains(inChooser));
+    }
+}
+
+void TestDialog::chooserKeyboard_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<QVector<int>>("keys");
+    QTest::addColumn<bool>("taken");
+    const int enter = Qt::Key_Return;
+    QTest::newRow("typed, Return") << QStringLiteral("field") << QVector<int>{ enter } << true;
+    QTest::newRow("typed, Enter") << QStringLiteral("field") << QVector<int>{ int(Qt::Key_Enter) } << true;
+    QTest::newRow("typed, Escape") << QStringLiteral("field") << QVector<int>{ int(Qt::Key_Escape) } << false;
+    QTest::newRow("grid, Return unmoved") << QStringLiteral("grid") << QVector<int>{ enter } << true;
+    QTest::newRow("grid, Right, Return") << QStringLiteral("grid") << QVector<int>{ int(Qt::Key_Right), enter } << true;
+    QTest::newRow("grid, Down, Escape") << QStringLiteral("grid") << QVector<int>{ int(Qt::Key_Down), int(Qt::Key_Escape) }
+                                        << false;
+}
+
+// The keyboard's ways through the chooser: the #rrggbb field takes a typed
+// colour on Return; in a grid of colours Return takes the one the arrow
+// keys highlighted, and keeps the colour shown if they moved nowhere;
+// Escape keeps the old colour.
+void TestDialog::chooserKeyboard()
+{
+    QFETCH(QString, where);
+    QFETCH(QVector<int>, keys);
+    QFETCH(bool, taken);
+    const QColor initial(0x12, 0x34, 0x56);
+    ColorChooser chooser(initial, QStringLiteral("Color"));
+    QSignalSpy chosen(&chooser, &ColorChooser::colorChosen);
+    chooser.show();
+    QApplication::setActiveWindow(&chooser);
+    QVERIFY(QTest::qWaitForWindowActive(&chooser));
+    QVERIFY(qobject_cast<QLineEdit *>(QApplication::focusWidget()));
+    QColor expected = initial;
+    if (where == QLatin1String("field")) {
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("#c83214"));
+        expected = QColor(0xc8, 0x32, 0x14);
+    } else {
+        QWidget *grid = nullptr;
+        for (QWidget *child : chooser.findChildren<QWidget *>()) {
+            if (!grid && child->inherits("QWellArray"))
+                grid = child;
+        }
+        QVERIFY(grid);
+        grid->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), grid);
+    }
+    for (int key : qAsConst(keys))
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+    QTRY_VERIFY(!chooser.isVisible());
+    QCOMPARE(chooser.result(), int(taken ? QDialog::Accepted : QDialog::Rejected));
+    QCOMPARE(chosen.count(), taken ? 1 : 0);
+    if (!taken)
+        return;
+    const QColor got = chosen.at(0).at(0).value<QColor>();
+    if (keys.size() > 1) {
+        // A colour of the basic grid, not the one the chooser opened on.
+        QVERIFY(got != initial);
+        bool basic = false;
+        for (int i = 0; i < 48; ++i)
+            basic = basic || QColorDialog::standardColor(i) == got;
+        QVERIFY2(basic, qPrintable(got.name()));
+    } else {
+        QCOMPARE(got, expected);
+    }
+}
+
+// A 1024x768 screen at twice the scale leaves 512x384: with a 192-dpi
+// font the dialog fits in it at the user's text size (its margins narrow
+// instead), and the credits' shadow shrinks with their text.
+void TestDialog::textKeptAtTwiceTheScale()
+{
+    // The desktop's usual 9 points (the offscreen platform's own is larger).
+    const QFont previous = QApplication::font();
+    QFont usual = previous;
+    usual.setPointSize(9);
+    QApplication::setFont(usual);
+    const auto restore = qScopeGuard([&previous] { QApplication::setFont(previous); });
+    Lumivane3F dialog;
+    dialog.fitInto(kRoomy);
+    const int fullPreview = dialog.preview()->height();
+    const auto shadowOffset = [&dialog] {
+        auto *credit = dialog.preview()->findChild<QLabel *>();
+        return qobject_cast<QGraphicsDropShadowEffect *>(credit->graphicsEffect())->offset().x();
+    };
+    const qreal fullOffset = shadowOffset();
+    const QRect room(0, 0, 512, 384);
+    dialog.fitInto(room);
+    const QMargins frame = ColorChooser::frameAllowance(&dialog);
+    QVERIFY(dialog.width() + frame.left() + frame.right() <= room.width());
+    QVERIFY(dialog.height() + frame.top() + frame.bottom() <= room.height());
+    QCOMPARE(dialog.font(), QApplication::font());
+    const int preview = dialog.preview()->height();
+    QVERIFY2(shadowOffset() <= qMax(1.0, fullOffset * preview / fullPreview),
+             qPrintable(QStringLiteral("offset %1, %2 at full size").arg(shadowOffset()).arg(fullOffset)));
 }
 
 // QTEST_MAIN would set Qt::AA_Use96Dpi, which draws text at 96 dpi whatever

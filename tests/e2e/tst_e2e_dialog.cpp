@@ -3,8 +3,8 @@
 // dialog, "/c:<window>" making that window its owner, OK writing the
 // settings file beside the program (and the saver then using it), Cancel and
 // Escape writing nothing, the colour buttons showing their colours, a colour
-// picked in the colour dialog, and the dialog fitting a screen too small for
-// the sizes its DPI asks for.
+// picked in the colour dialog, and the dialog and the colour dialog fitting
+// a screen too small for the sizes its DPI and scale ask for.
 #include "lumivanecopy.h"
 #include "screencheck.h"
 #include "xserver.h"
@@ -56,6 +56,8 @@ private slots:
     void pickedColorIsSaved();
     void fitsSmallScreens_data();
     void fitsSmallScreens();
+    void fitsAtTwiceTheScale_data();
+    void fitsAtTwiceTheScale();
     void livePreviewIsExact();
 
 private:
@@ -424,6 +426,49 @@ void TestDialogEndToEnd::fitsSmallScreens()
     QVERIFY(click(run.ok));
     QVERIFY2(run.ended(), run.describe());
     QCOMPARE(run.copy.settingsText(), QByteArray("[General]\nColor1=#000000\nColor2=#0000ff\nColor3=#ffffff\nFps=25\n"));
+}
+
+void TestDialogEndToEnd::fitsAtTwiceTheScale_data()
+{
+    QTest::addColumn<int>("dpi");
+    QTest::newRow("96 dpi") << 96;
+    QTest::newRow("192 dpi") << 192;
+}
+
+// At twice the scale (800x600 device pixels, 400x300 for Qt) the dialog and
+// the chooser Alt+1 opens lie on the screen.
+void TestDialogEndToEnd::fitsAtTwiceTheScale()
+{
+    QFETCH(int, dpi);
+    QProcessEnvironment environment = _server.environment();
+    environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
+    environment.insert(QStringLiteral("QT_FONT_DPI"), QString::number(dpi));
+    DialogRun run;
+    QVERIFY2(openDialog(run, {}, {}, environment), "no dialog with both buttons on screen; " + run.describe());
+    const auto where = [this](xcb_window_t window) {
+        const QRect geometry = _server.geometry(window);
+        return QStringLiteral("%1x%2 at %3,%4").arg(geometry.width()).arg(geometry.height()).arg(geometry.x()).arg(geometry.y());
+    };
+    QVERIFY2(_screen.contains(_server.geometry(run.window)), qPrintable(where(run.window)));
+    QVERIFY(_server.xdotool({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(run.window) }));
+    QVERIFY(key("alt+1"));
+    xcb_window_t chooser = XCB_WINDOW_NONE;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            for (xcb_window_t top : _server.viewableTopLevels())
+                if (top != run.window && _server.geometry(top).width() > 100)
+                    chooser = top;
+            return chooser != XCB_WINDOW_NONE;
+        },
+        XServer::Timeout));
+    QVERIFY2(_screen.contains(_server.geometry(chooser)), qPrintable(where(chooser)));
+    QVERIFY(_server.xdotool({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(chooser) }));
+    QVERIFY(key("Escape"));
+    QVERIFY(QTest::qWaitFor([&] { return !_server.isViewable(chooser); }, XServer::Timeout));
+    QVERIFY(_server.xdotool({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(run.window) }));
+    QVERIFY(key("Escape"));
+    QVERIFY2(run.ended(), run.describe());
+    QVERIFY(!QFile::exists(run.copy.settingsFile()));
 }
 
 QRect TestDialogEndToEnd::livePreview(const QImage &image)
