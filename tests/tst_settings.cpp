@@ -100,11 +100,25 @@ void TestSettings::load_data()
     QTest::addColumn<QColor>("color2");
     QTest::addColumn<QColor>("color3");
     QTest::addColumn<int>("fps");
-    const QColor invalid;
     QTest::newRow("no file") << QByteArray() << false
                              << QColor(Qt::black) << QColor(Qt::blue) << QColor(Qt::white) << 25;
-    QTest::newRow("only Fps=50: colours invalid") << QByteArray("[General]\nFps=50\n") << true
-                                                  << invalid << invalid << invalid << 50;
+    QTest::newRow("only Fps=50: default colours") << QByteArray("[General]\nFps=50\n") << true
+                                                  << QColor(Qt::black) << QColor(Qt::blue) << QColor(Qt::white) << 50;
+    QTest::newRow("empty file") << QByteArray() << true
+                                << QColor(Qt::black) << QColor(Qt::blue) << QColor(Qt::white) << 25;
+    QTest::newRow("bare hex and names read, the rest the default")
+        << QByteArray("[General]\nColor1=ff0000\nColor2=Lime\nColor3=16711680\n") << true << QColor(Qt::red)
+        << QColor(Qt::green) << QColor(Qt::white) << 25;
+    QTest::newRow("forms the toolkit misreads: the defaults")
+        << QByteArray("[General]\nColor1=#FF0000FF\nColor2=transparent\nColor3=#123456789\n") << true
+        << QColor(Qt::black) << QColor(Qt::blue) << QColor(Qt::white) << 25;
+    QTest::newRow("keys in another section: the defaults")
+        << QByteArray("[Lumivane]\nColor1=red\nColor2=red\nColor3=red\n") << true
+        << QColor(Qt::black) << QColor(Qt::blue) << QColor(Qt::white) << 25;
+    QTest::newRow("a file of NUL bytes: the defaults") << QByteArray(100, '\0') << true
+        << QColor(Qt::black) << QColor(Qt::blue) << QColor(Qt::white) << 25;
+    QTest::newRow("odd UTF-16: the defaults") << QByteArray("\xff\xfe" "C") << true
+        << QColor(Qt::black) << QColor(Qt::blue) << QColor(Qt::white) << 25;
     QTest::newRow("colour name red") << QByteArray("[General]\nColor1=#102030\nColor2=red\nColor3=#FFF\nFps=30\n")
                                      << true << QColor(0x10, 0x20, 0x30) << QColor(Qt::red)
                                      << QColor(Qt::white) << 30;
@@ -273,36 +287,41 @@ void TestSettings::saveRemovesAbandonedTemporaryFiles()
                                  QStringLiteral("Lumivane.ini.saving-abc") }));
 }
 
-// Files edited by hand read as the toolkit's own ini reader reads them.
+// Files edited by hand read as the toolkit's own ini reader reads them,
+// but for two rules of Windows' ini readers: the first line of a key
+// counts, and a line without '=' is passed over. A file with a section
+// header left open is no settings file: not read, the defaults stay.
 void TestSettings::readsAsTheToolkitDoes_data()
 {
     QTest::addColumn<QByteArray>("text");
-    QTest::newRow("as written") << QByteArray("[General]\nColor1=#102030\nColor2=#0000ff\nColor3=#ffffff\nFps=25\n");
-    QTest::newRow("spaces around") << QByteArray("[General]\n  Color1 =  red  \nFps= 30 \n");
-    QTest::newRow("quoted") << QByteArray("[General]\nColor1=\"#ff0000\"\nColor2=\" blue \"\n");
-    QTest::newRow("comments") << QByteArray("; mine\n[General]\n;Color1=#000000\nColor1=blue ; was red\n");
-    QTest::newRow("no section") << QByteArray("Color1=green\nFps=12\n");
-    QTest::newRow("other section") << QByteArray("[Other]\nColor1=green\n[general]\nFps=12\n");
-    QTest::newRow("key twice") << QByteArray("[General]\nColor1=red\nColor1=blue\n");
-    QTest::newRow("section twice") << QByteArray("[General]\nColor1=red\n[Other]\nx=1\n[General]\nColor2=blue\n");
-    QTest::newRow("list") << QByteArray("[General]\nColor1=red, blue\nColor2=\"red, blue\"\n");
-    QTest::newRow("stored variants") << QByteArray("[General]\nColor1=@ByteArray(red)\nColor2=@Rect(1 2 3 4)\nColor3=@@x\n");
-    QTest::newRow("escapes") << QByteArray("[General]\nColor1=\\x72\\x65\\x64\nColor2=a\\\\b\nColor3=\\\"\n");
-    QTest::newRow("CR LF") << QByteArray("[General]\r\nColor1=red\r\nFps=30\r\n");
-    QTest::newRow("empty values") << QByteArray("[General]\nColor1=\nFps=\n");
-    QTest::newRow("unclosed section") << QByteArray("[General]\nColor1=red\n[Other\ntext\n");
-    QTest::newRow("line of text") << QByteArray("[General]\ntext\nColor1=red\n");
-    QTest::newRow("hash line") << QByteArray("# mine\n[General]\nColor1=red\n");
-    QTest::newRow("unclosed General") << QByteArray("[General\nColor1=red\n");
-    QTest::newRow("empty section") << QByteArray("[]\nColor1=red\n[\nColor2=red\n");
-    QTest::newRow("encoded key") << QByteArray("[General]\nColo%721=red\nColor%5c2=blue\nGeneral/Fps=9\n");
-    QTest::newRow("stored forms") << QByteArray("[General]\nColor1=@String(red)\nColor2=@Rect(x)\nColor3=@Point(1 2)\n");
-    QTest::newRow("continued line") << QByteArray("[General]\nColor1=re\\\nd\nFps=3\n");
+    QTest::addColumn<bool>("settings");
+    QTest::newRow("as written") << QByteArray("[General]\nColor1=#102030\nColor2=#0000ff\nColor3=#ffffff\nFps=25\n") << true;
+    QTest::newRow("spaces around") << QByteArray("[General]\n  Color1 =  red  \nFps= 30 \n") << true;
+    QTest::newRow("quoted") << QByteArray("[General]\nColor1=\"#ff0000\"\nColor2=\" blue \"\n") << true;
+    QTest::newRow("comments") << QByteArray("; mine\n[General]\n;Color1=#000000\nColor1=blue ; was red\n") << true;
+    QTest::newRow("no section") << QByteArray("Color1=green\nFps=12\n") << true;
+    QTest::newRow("other section") << QByteArray("[Other]\nColor1=green\n[general]\nFps=12\n") << true;
+    QTest::newRow("key twice") << QByteArray("[General]\nColor1=red\nColor1=blue\n") << true;
+    QTest::newRow("section twice") << QByteArray("[General]\nColor1=red\n[Other]\nx=1\n[General]\nColor2=blue\n") << true;
+    QTest::newRow("list") << QByteArray("[General]\nColor1=red, blue\nColor2=\"red, blue\"\n") << true;
+    QTest::newRow("stored variants") << QByteArray("[General]\nColor1=@ByteArray(red)\nColor2=@Rect(1 2 3 4)\nColor3=@@x\n") << true;
+    QTest::newRow("escapes") << QByteArray("[General]\nColor1=\\x72\\x65\\x64\nColor2=a\\\\b\nColor3=\\\"\n") << true;
+    QTest::newRow("CR LF") << QByteArray("[General]\r\nColor1=red\r\nFps=30\r\n") << true;
+    QTest::newRow("empty values") << QByteArray("[General]\nColor1=\nFps=\n") << true;
+    QTest::newRow("unclosed section") << QByteArray("[General]\nColor1=red\n[Other\ntext\n") << false;
+    QTest::newRow("line of text") << QByteArray("[General]\ntext\nColor1=red\n") << true;
+    QTest::newRow("hash line") << QByteArray("# mine\n[General]\nColor1=red\n") << true;
+    QTest::newRow("unclosed General") << QByteArray("[General\nColor1=red\n") << false;
+    QTest::newRow("empty section") << QByteArray("[]\nColor1=red\n[\nColor2=red\n") << false;
+    QTest::newRow("encoded key") << QByteArray("[General]\nColo%721=red\nColor%5c2=blue\nGeneral/Fps=9\n") << true;
+    QTest::newRow("stored forms") << QByteArray("[General]\nColor1=@String(red)\nColor2=@Rect(x)\nColor3=@Point(1 2)\n") << true;
+    QTest::newRow("continued line") << QByteArray("[General]\nColor1=re\\\nd\nFps=3\n") << true;
 }
 
 void TestSettings::readsAsTheToolkitDoes()
 {
     QFETCH(QByteArray, text);
+    QFETCH(bool, settings);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("Lumivane.ini"));
@@ -311,18 +330,29 @@ void TestSettings::readsAsTheToolkitDoes()
     file.write(text);
     file.close();
 
+    SettingsFile::Values read;
+    QCOMPARE(SettingsFile(QFile::encodeName(path)).read(&read), settings);
     SettingsFile::Values values;
-    QVERIFY(SettingsFile(QFile::encodeName(path)).read(&values));
-    const bool wellFormed = IniText::parse(text, nullptr);
+    QCOMPARE(IniText::parse(text, &values), settings);
+    if (settings)
+        QCOMPARE(read, values);
+    const IniText::Entries lines = IniText::entries(text);
     const QSettings toolkit(path, QSettings::IniFormat);
     for (const char *key : { "Color1", "Color2", "Color3", "Fps" }) {
         const QString name = QLatin1String(key);
+        QStringList ofKey;
+        for (const auto &line : lines)
+            if (line.first == name)
+                ofKey.append(line.second);
         QCOMPARE(values.contains(name), toolkit.contains(name));
-        QCOMPARE(values.value(name), toolkit.value(name).toString());
+        // The toolkit takes the last line of a key.
+        QCOMPARE(values.value(name), ofKey.value(0));
+        QCOMPARE(ofKey.isEmpty() ? QString() : ofKey.last(), toolkit.value(name).toString());
     }
     // The toolkit parses a section when it is first asked for a key of it.
     (void)toolkit.allKeys();
-    QCOMPARE(wellFormed, toolkit.status() == QSettings::NoError);
+    if (toolkit.status() == QSettings::NoError)
+        QVERIFY(settings);
 }
 
 namespace {
@@ -396,16 +426,17 @@ void TestSettings::hostileFiles_data()
     QTest::newRow("fifo") << "fifo" << false << false << QByteArray("fifo") << none;
     QTest::newRow("directory") << "directory" << false << false << QByteArray("directory of 1") << none;
     QTest::newRow("oversized") << "oversized" << false << false << oversized() << none;
+    // The comment that fills the file is kept.
     QTest::newRow("just within the size bound")
         << "largest" << true << true << kSaved << none;
-    QTest::newRow("malformed and re-stamped") << "malformed" << true << false
+    QTest::newRow("malformed and re-stamped") << "malformed" << false << false
                                               << QByteArray("; kept by hand\n") + kStored + "[Other\ntext\n" << none;
     QTest::newRow("stale lock") << "stale lock" << true << true << kSaved << none;
     // Saved by an editor: read, then replaced by plain UTF-8.
     QTest::newRow("UTF-8 with BOM") << "UTF-8 with BOM" << true << true << kSaved << none;
     QTest::newRow("UTF-16 LE with BOM") << "UTF-16 with BOM" << true << true << kSaved << none;
     QTest::newRow("UTF-16 that does not decode is kept")
-        << "broken UTF-16" << true << false << utf16le(kStored) + '\n' << none;
+        << "broken UTF-16" << false << false << utf16le(kStored) + '\n' << none;
 }
 
 void TestSettings::hostileFiles()
@@ -487,7 +518,7 @@ void TestSettings::hostileFiles()
     if (fixture != QLatin1String("largest"))
         QCOMPARE(describeEntry(iniPath()), iniAfter);
     else
-        QCOMPARE(readIni(), kSaved);
+        QCOMPARE(readIni(), kSaved + ';' + QByteArray(64 * 1024 - kSaved.size() - 2, 'x') + '\n');
     QCOMPARE(describeEntry(target), targetAfter);
     // No temporary file is left behind.
     const QStringList left = QDir(QCoreApplication::applicationDirPath())
