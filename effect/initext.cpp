@@ -16,6 +16,9 @@ struct ScannedLine
     QByteArray text; // comment cut off, leading blanks dropped
     int textStart = 0; // where text starts in the whole text
     int end = 0; // where the line's break (or the text) starts
+    // The text ends inside a quote or after an escaping backslash: a line
+    // break after it would be the line's own.
+    bool open = false;
 };
 
 // The next logical line of ini text from pos on. A line ends at a line
@@ -43,6 +46,8 @@ ScannedLine nextLine(const QByteArray &text, int *pos)
         if (c == '"')
             inQuotes = !inQuotes;
         line += c;
+        if (c == '\\' && i + 1 == text.size())
+            scanned.open = true;
         if (c == '\\' && i + 1 < text.size()) {
             const char escaped = text.at(++i);
             line += escaped;
@@ -53,6 +58,7 @@ ScannedLine nextLine(const QByteArray &text, int *pos)
         }
     }
     scanned.end = i;
+    scanned.open |= i == text.size() && inQuotes && !inComment;
     const bool crLf = i + 1 < text.size() && text.at(i) == '\r' && text.at(i + 1) == '\n';
     *pos = i + (crLf ? 2 : 1);
     int start = 0;
@@ -255,8 +261,9 @@ struct TextLine
 };
 
 // The lines of text (without a byte order mark), in order; false when the
-// text is not in ini form: a section header left open, or bytes that are
-// no text. A line without '=' (a comment of another kind, a stray word) is
+// text is not in ini form: a section header left open, a quote or escape
+// left open at its end (nothing could follow it), or bytes that are no
+// text. A line without '=' (a comment of another kind, a stray word) is
 // no key and is passed over, as Windows' ini readers do.
 bool scan(const QByteArray &text, QVector<TextLine> *lines)
 {
@@ -269,6 +276,7 @@ bool scan(const QByteArray &text, QVector<TextLine> *lines)
         const ScannedLine next = nextLine(text, &pos);
         const QByteArray &line = next.text;
         scanned.end = next.end;
+        wellFormed &= !next.open;
         if (line.startsWith('[')) {
             // An unclosed header still names a section: the rest of its line.
             const int end = line.indexOf(']');

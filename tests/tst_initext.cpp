@@ -113,6 +113,13 @@ void TestIniText::settingsText_data()
     QTest::newRow("a control character") << QByteArray("[General]\nColor1=red\x01\nFps=30\n") << false
                                          << IniText::Values { { QStringLiteral("Color1"), QStringLiteral("red\x01") },
                                                               { QStringLiteral("Fps"), QStringLiteral("30") } };
+    QTest::newRow("a quote left open at the end") << QByteArray("[General]\nColor1=red\nFps=30\nNote=\"a\n") << false
+                                                  << IniText::Values { { QStringLiteral("Color1"), QStringLiteral("red") },
+                                                                       { QStringLiteral("Fps"), QStringLiteral("30") },
+                                                                       { QStringLiteral("Note"), QStringLiteral("a\n") } };
+    QTest::newRow("an escape left open at the end") << QByteArray("[General]\nColor1=red\nFps=30\\") << false
+                                                    << IniText::Values { { QStringLiteral("Color1"), QStringLiteral("red") },
+                                                                         { QStringLiteral("Fps"), QStringLiteral("30") } };
     QTest::newRow("a section left open") << QByteArray("[General]\nColor1=red\nFps=30\n[Other\n") << false
                                          << kRedAt30;
 }
