@@ -21,6 +21,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <thread>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -59,6 +60,9 @@ private slots:
     void readsAsTheToolkitDoes();
     void hostileFiles_data();
     void hostileFiles();
+    void unreadableFileIsTriedAgain();
+    void fileNotReadIsNotSavedOver();
+    void saveKeepsWhatItDoesNotSet();
     void folderNameThatIsNotText();
     void perUserFile_data();
     void perUserFile();
@@ -526,6 +530,71 @@ void TestSettings::hostileFiles()
                                             QDir::AllEntries | QDir::System);
     QCOMPARE(left, fixture == QLatin1String("stale lock") ? QStringList { QStringLiteral("Lumivane.ini.lock") }
                                                           : QStringList());
+}
+
+// A file another program holds for a moment is read once it is free.
+void TestSettings::unreadableFileIsTriedAgain()
+{
+    writeIni("[General]\nColor1=#ff0000\nFps=30\n");
+    const QByteArray ini = QFile::encodeName(iniPath());
+    QCOMPARE(chmod(ini.constData(), 0), 0);
+    PermissionsEnforced enforced;
+    QFile probe(iniPath());
+    QVERIFY(!probe.open(QIODevice::ReadOnly)); // the failure is real
+    std::thread release([ini] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(SettingsFile::UnreadableWait / 10));
+        chmod(ini.constData(), 0644);
+    });
+    QtLumivane widget;
+    release.join();
+    QCOMPARE(widget.color1(), QColor(Qt::red));
+    QCOMPARE(widget.fps(), 30);
+}
+
+// A file that could not be read while the widget was made: the defaults
+// are shown, and never saved over the file, also once it can be read.
+void TestSettings::fileNotReadIsNotSavedOver()
+{
+    const QByteArray red("[General]\nColor1=#ff0000\nColor2=#ff0000\nColor3=#ff0000\n");
+    writeIni(red);
+    const QByteArray ini = QFile::encodeName(iniPath());
+    QCOMPARE(chmod(ini.constData(), 0), 0);
+    QElapsedTimer clock;
+    std::unique_ptr<QtLumivane> widget;
+    {
+        PermissionsEnforced enforced;
+        clock.start();
+        widget = std::make_unique<QtLumivane>();
+    }
+    // Tried again for a while, but not for ever.
+    QVERIFY2(clock.elapsed() >= SettingsFile::UnreadableWait && clock.elapsed() < 10 * SettingsFile::UnreadableWait,
+             qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(widget->color1(), QColor(Qt::black));
+    QCOMPARE(chmod(ini.constData(), 0644), 0);
+    widget->setFps(60);
+    QString reason;
+    QVERIFY(!widget->saveSettings(&reason));
+    QVERIFY2(reason.contains(QStringLiteral("cannot be read")) && reason.contains(QStringLiteral("not saved over")),
+             qPrintable(reason));
+    QCOMPARE(readIni(), red);
+}
+
+// OK sets the four keys: the other lines stay, and a colour whose text
+// names none keeps its text unless the user changes that colour.
+void TestSettings::saveKeepsWhatItDoesNotSet()
+{
+    const QByteArray text("# mine\n[General]\nColor1=rgb(255,0,0) ; as I like it\nNote=keep me\nColor2=16711680\n"
+                          "Color3=ff0000\nColor1=#00ff00\n[Extra]\nFps=3\n");
+    writeIni(text);
+    QtLumivane widget;
+    QCOMPARE(widget.color1(), QColor(Qt::black));
+    QCOMPARE(widget.color2(), QColor(Qt::blue));
+    QCOMPARE(widget.color3(), QColor(Qt::red));
+    widget.setColor2(Qt::yellow);
+    widget.setFps(50);
+    QVERIFY(widget.saveSettings());
+    QCOMPARE(readIni(), QByteArray("# mine\n[General]\nColor1=rgb(255,0,0) ; as I like it\nNote=keep me\n"
+                                   "Color2=#ffff00\nColor3=#ff0000\nColor1=#00ff00\nFps=50\n[Extra]\nFps=3\n"));
 }
 
 // The settings live beside the executable even when its folder's name is
