@@ -112,9 +112,15 @@ void QtLumivane::loadSettings()
 void QtLumivane::readSettingsFile()
 {
     SettingsFile::Values values;
+    QString problem;
+    bool unreadable = false;
     // No file, or one that cannot be used: the construction defaults stay.
-    if (!_settingsFile.read(&values, &_sReadProblem))
+    // Anything but a file that could not be read is checked again on saving.
+    if (!_settingsFile.read(&values, &problem, &unreadable)) {
+        if (unreadable)
+            _sReadProblem = problem;
         return;
+    }
     QColor *colors[] = { &_cColor1, &_cColor2, &_cColor3 };
     for (int i = 0; i < 3; ++i) {
         const QString key = IniText::lookupKey(QLatin1String(kColorKeys[i]));

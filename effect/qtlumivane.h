@@ -162,8 +162,8 @@ private:
     QVector<QtLumivaneRunnable *> _vRunnables;
     RowBands *_pRowBands = nullptr;
     SettingsFile _settingsFile;
-    // Why the settings file could not be read when the widget was made;
-    // empty when it was read or there was none. Nothing is then saved over it.
+    // Why the settings file, there, could not be read when the widget was
+    // made; empty otherwise. Nothing is then saved over it.
     QString _sReadProblem;
     // For each colour whose text in the file named no colour: the default
     // shown instead (else invalid). The text stays in the file while the

@@ -41,12 +41,14 @@ QString SettingsFile::path() const
     return Platform::fileNameText(_path);
 }
 
-bool SettingsFile::read(Values *values, QString *problem) const
+bool SettingsFile::read(Values *values, QString *problem, bool *unreadable) const
 {
     values->clear();
     QByteArray contents;
     const Kind kind = inspect(&contents);
     QString why = kind == Kind::Regular ? notSettingsText(contents) : kindText(kind);
+    if (unreadable)
+        *unreadable = kind == Kind::Unreadable;
     if (kind != Kind::Regular || !why.isEmpty()) {
         if (problem)
             *problem = why;

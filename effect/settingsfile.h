@@ -54,8 +54,9 @@ public:
     // values left empty, when there is no file or it is unusable (not a
     // regular file, too large, no settings file, or still unreadable after
     // UnreadableWait); problem (if given) then says why, and stays empty
-    // for a missing file.
-    bool read(Values *values, QString *problem = nullptr) const;
+    // for a missing file. unreadable (if given) tells whether the file is
+    // there and may hold any settings, but could not be read.
+    bool read(Values *values, QString *problem = nullptr, bool *unreadable = nullptr) const;
     // What to tell the user who would save over a file that could not be
     // read, with the problem read gave.
     static QString notReadText(const QString &problem);
