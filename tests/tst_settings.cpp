@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -441,6 +442,15 @@ void TestSettings::hostileFiles_data()
     QTest::newRow("UTF-16 LE with BOM") << "UTF-16 with BOM" << true << true << kSaved << none;
     QTest::newRow("UTF-16 that does not decode is kept")
         << "broken UTF-16" << false << false << utf16le(kStored) + '\n' << none;
+    QTest::newRow("NUL bytes") << "no text" << false << false << QByteArray(4096, '\0') << none;
+    QTest::newRow("odd UTF-16, 3 bytes") << "no text" << false << false << QByteArray("\xff\xfe" "C") << none;
+    QTest::newRow("random bytes") << "no text" << false << false << []() {
+        QRandomGenerator random(38);
+        QByteArray bytes(64 * 1024, '\0');
+        for (char &c : bytes)
+            c = char(random.bounded(256));
+        return bytes;
+    }() << none;
 }
 
 void TestSettings::hostileFiles()
@@ -480,7 +490,8 @@ void TestSettings::hostileFiles()
         text += QByteArray(64 * 1024 - text.size() - 1, 'x') + '\n';
         QCOMPARE(text.size(), 64 * 1024);
         writeIni(text);
-    } else if (fixture == QLatin1String("malformed") || fixture == QLatin1String("broken UTF-16")) {
+    } else if (fixture == QLatin1String("malformed") || fixture == QLatin1String("broken UTF-16")
+               || fixture == QLatin1String("no text")) {
         writeIni(iniAfter);
     } else if (fixture == QLatin1String("UTF-8 with BOM")) {
         writeIni("\xef\xbb\xbf" + kStored);
