@@ -130,7 +130,7 @@ void QtLumivane::readSettingsFile()
         if (color.isValid())
             *colors[i] = color;
         else if (values.contains(key))
-            _unreadColors[i] = *colors[i];
+            _cUnreadColors[i] = *colors[i];
     }
     const int fps = values.value(IniText::lookupKey(QStringLiteral("Fps"))).toInt();
     // Missing, not a number, zero or negative: no usable rate.
@@ -163,7 +163,7 @@ bool QtLumivane::saveSettings(QString *errorText)
     const QColor colors[] = { _cColor1, _cColor2, _cColor3 };
     SettingsFile::Entries entries;
     for (int i = 0; i < 3; ++i) {
-        if (!_unreadColors[i].isValid() || colors[i] != _unreadColors[i])
+        if (!_cUnreadColors[i].isValid() || colors[i] != _cUnreadColors[i])
             entries.append({ QLatin1String(kColorKeys[i]), colors[i].name() });
     }
     entries.append({ QStringLiteral("Fps"), QString::number(_iFps) });

@@ -168,7 +168,7 @@ private:
     // For each colour whose text in the file named no colour: the default
     // shown instead (else invalid). The text stays in the file while the
     // colour is unchanged.
-    QColor _unreadColors[3];
+    QColor _cUnreadColors[3];
     // Taken on the GUI thread before the jobs start, so that no job calls
     // the detaching QImage::scanLine; the jobs read it through _pRowBands,
     // which publishes it to them.
