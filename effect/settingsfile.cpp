@@ -60,8 +60,9 @@ bool SettingsFile::read(Values *values, QString *problem, bool *unreadable) cons
 
 QString SettingsFile::notReadText(const QString &problem)
 {
-    return tr("%1\n\nThe settings shown are the defaults, not the file's, so they are not saved over it. "
-              "Choose Cancel, and open the settings again once the file can be read.")
+    return tr("When the settings were opened: %1\n\nThe settings shown are therefore the defaults, not the "
+              "file's, and are not saved over it. Choose Cancel, and open the settings again once the file "
+              "can be read.")
         .arg(problem);
 }
 
