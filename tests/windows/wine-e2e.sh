@@ -333,6 +333,8 @@ settings-unicode)
     [ "$status" = 0 ] || fail "a key ended the saver with status $status"
     echo "$encoding: every pixel red"
   done
+  # OK over the UTF-16 file: its lines in plain UTF-8.
+  { printf '\377\376'; printf "$red" | crlf | iconv -f UTF-8 -t UTF-16LE; } >"$folder/Lumivane.ini"
   change_rate_then End Return
   [ "$status" = 0 ] || fail "the dialog ended with status $status"
   expected=$(printf '[General]\nColor1=#ff0000\nColor2=#ff0000\nColor3=#ff0000\nFps=100')
