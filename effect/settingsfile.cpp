@@ -46,7 +46,7 @@ bool SettingsFile::read(Values *values, QString *problem, bool *unreadable) cons
     values->clear();
     QByteArray contents;
     const Kind kind = inspect(&contents);
-    QString why = kind == Kind::Regular ? notSettingsText(contents) : kindText(kind);
+    const QString why = kind == Kind::Regular ? notSettingsText(contents) : kindText(kind);
     if (unreadable)
         *unreadable = kind == Kind::Unreadable;
     if (kind != Kind::Regular || !why.isEmpty()) {
