@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "runoptions.h"
 
+#include "effect/colorname.h"
+
 #include <QRegularExpression>
 
 RunOptions::Option RunOptions::option(const QString &argument)
@@ -23,21 +25,6 @@ RunOptions::Option RunOptions::option(const QString &argument)
     if (name == QLatin1String("fps"))
         return Option::Fps;
     return Option::Unknown;
-}
-
-QColor RunOptions::color(const QString &text)
-{
-    // A shell reads "#" at the start of a word as a comment, so a command
-    // line may carry the six digits alone.
-    static const QRegularExpression bareHex(QStringLiteral("^[0-9A-Fa-f]{6}$"));
-    const QString name = bareHex.match(text).hasMatch() ? QLatin1Char('#') + text : text;
-    QColor value;
-    if (QColor::isValidColor(name))
-        value.setNamedColor(name);
-    // The settings file keeps no alpha, and neither does the frame.
-    if (value.isValid())
-        value.setAlpha(255);
-    return value;
 }
 
 int RunOptions::rate(const QString &text)
@@ -98,9 +85,10 @@ QtLumivane::Overrides RunOptions::parse(const QStringList &arguments, QStringLis
                 overrides.fps = fps;
             continue;
         }
-        const QColor parsed = color(value);
+        const QColor parsed = ColorName::parse(value);
         if (!parsed.isValid()) {
-            problem(QStringLiteral("%1: \"%2\" is not a colour; the settings file's is kept").arg(name, value));
+            problem(QStringLiteral("%1: \"%2\" is not a colour (%3); the settings file's is kept")
+                        .arg(name, value, ColorName::forms()));
             continue;
         }
         QColor &target = which == Option::Color1 ? overrides.color1

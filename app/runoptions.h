@@ -10,7 +10,7 @@
 
 // The options saver and preview mode take after their own arguments, as
 // xscreensaver's settings page writes them:
-//   --color1 C, --color2 C, --color3 C   a colour: #rrggbb, rrggbb or a name
+//   --color1 C, --color2 C, --color3 C   a colour: #rgb, #rrggbb, rrggbb or a name
 //   --rate N                             frames a second, 10 to 100
 //   --fps                                start with the statistics shown
 // Each may also be spelt with one dash or as --name=value. They replace the
@@ -34,6 +34,5 @@ private:
     enum class Option { Unknown, Color1, Color2, Color3, Rate, Fps };
 
     static Option option(const QString &name);
-    static QColor color(const QString &text);
     static int rate(const QString &text);
 };

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "initext.h"
 
+#include <algorithm>
+
 namespace {
 
 bool isBlank(char c)
@@ -8,16 +10,29 @@ bool isBlank(char c)
     return c == ' ' || c == '\t';
 }
 
-// The next logical line of ini text from pos on, comments cut off. A line
-// ends at a line break outside quotes; ';' outside quotes starts a comment
-// that runs to the end of the line; a backslash escapes the next character,
-// a line break included.
-QByteArray nextLine(const QByteArray &text, int *pos)
+// One logical line of ini text, as the reader takes it and where it lies.
+struct ScannedLine
 {
-    QByteArray line;
+    QByteArray text; // comment cut off, leading blanks dropped
+    int textStart = 0; // where text starts in the whole text
+    int end = 0; // where the line's break (or the text) starts
+    // The text ends inside a quote or after an escaping backslash: a line
+    // break after it would be the line's own.
+    bool open = false;
+};
+
+// The next logical line of ini text from pos on. A line ends at a line
+// break outside quotes; ';' outside quotes starts a comment that runs to the
+// end of the line; a backslash escapes the next character, a line break
+// included. pos moves past the line's break, CR LF counting as one.
+ScannedLine nextLine(const QByteArray &text, int *pos)
+{
+    ScannedLine scanned;
+    QByteArray &line = scanned.text;
     bool inQuotes = false;
     bool inComment = false;
-    int i = *pos;
+    const int from = *pos;
+    int i = from;
     for (; i < text.size(); ++i) {
         const char c = text.at(i);
         if ((c == '\n' || c == '\r') && (!inQuotes || inComment))
@@ -31,6 +46,8 @@ QByteArray nextLine(const QByteArray &text, int *pos)
         if (c == '"')
             inQuotes = !inQuotes;
         line += c;
+        if (c == '\\' && i + 1 == text.size())
+            scanned.open = true;
         if (c == '\\' && i + 1 < text.size()) {
             const char escaped = text.at(++i);
             line += escaped;
@@ -40,11 +57,17 @@ QByteArray nextLine(const QByteArray &text, int *pos)
                 line += text.at(++i);
         }
     }
-    *pos = i + 1;
+    scanned.end = i;
+    scanned.open |= i == text.size() && inQuotes && !inComment;
+    const bool crLf = i + 1 < text.size() && text.at(i) == '\r' && text.at(i + 1) == '\n';
+    *pos = i + (crLf ? 2 : 1);
     int start = 0;
     while (start < line.size() && isBlank(line.at(start)))
         ++start;
-    return line.mid(start);
+    // What is kept of the line is its bytes up to the comment, as they stand.
+    scanned.textStart = from + start;
+    line.remove(0, start);
+    return scanned;
 }
 
 int digitValue(char c, int base)
@@ -214,23 +237,46 @@ QByteArray withoutByteOrderMark(const QByteArray &text, bool *valid)
     return decoded.toUtf8();
 }
 
-} // namespace
-
-QString IniText::lookupKey(const QString &key, KeyCase keyCase)
+// A byte no editor puts in text: the control characters other than the
+// blanks and line breaks, NUL among them.
+bool isBinary(char c)
 {
-    return keyCase == KeyCase::Insensitive ? key.toLower() : key;
+    return uchar(c) < 0x20 && c != '\t' && c != '\n' && c != '\v' && c != '\f' && c != '\r';
 }
 
-bool IniText::parse(const QByteArray &encoded, Values *values, KeyCase keyCase)
+// A line of ini text and what it is.
+struct TextLine
 {
-    bool wellFormed = true;
-    const QByteArray text = withoutByteOrderMark(encoded, &wellFormed);
+    enum class Kind { Other, Section, Key };
+    Kind kind = Kind::Other;
+    int start = 0; // the line's bytes, without its break
+    int end = 0;
+    // A section header: whether it opens General. A key line: whether the
+    // key is one of General's.
+    bool general = false;
+    QString key; // with its group: "Other/Key" in another section
+    int valueStart = 0; // the value's bytes, without the blanks around them
+    int valueEnd = 0;
+    QByteArray value; // as written, quotes and escapes unresolved
+};
+
+// The lines of text (without a byte order mark), in order; false when the
+// text is not in ini form: a section header left open, a quote or escape
+// left open at its end (nothing could follow it), or bytes that are no
+// text. A line without '=' (a comment of another kind, a stray word) is
+// no key and is passed over, as Windows' ini readers do.
+bool scan(const QByteArray &text, QVector<TextLine> *lines)
+{
+    bool wellFormed = std::find_if(text.cbegin(), text.cend(), isBinary) == text.cend();
     QString group; // keys before any section belong to no group
     int pos = 0;
     while (pos < text.size()) {
-        const QByteArray line = nextLine(text, &pos);
-        if (line.isEmpty())
-            continue;
+        TextLine scanned;
+        scanned.start = pos;
+        const ScannedLine next = nextLine(text, &pos);
+        const QByteArray &line = next.text;
+        scanned.end = next.end;
+        wellFormed &= !next.open;
         if (line.startsWith('[')) {
             // An unclosed header still names a section: the rest of its line.
             const int end = line.indexOf(']');
@@ -242,6 +288,9 @@ bool IniText::parse(const QByteArray &encoded, Values *values, KeyCase keyCase)
                 group = QString::fromLatin1(name.mid(1)) + QLatin1Char('/');
             else
                 group = unescapedKey(name) + QLatin1Char('/');
+            scanned.kind = TextLine::Kind::Section;
+            scanned.general = group.isEmpty();
+            lines->append(scanned);
             continue;
         }
         int equals = -1;
@@ -255,25 +304,117 @@ bool IniText::parse(const QByteArray &encoded, Values *values, KeyCase keyCase)
                 equals = i;
         }
         if (equals < 0) {
-            wellFormed = false;
+            lines->append(scanned);
             continue;
         }
         int keyEnd = equals;
         while (keyEnd > 0 && isBlank(line.at(keyEnd - 1)))
             --keyEnd;
+        int valueStart = equals + 1;
+        while (valueStart < line.size() && isBlank(line.at(valueStart)))
+            ++valueStart;
+        int valueEnd = line.size();
+        while (valueEnd > valueStart && isBlank(line.at(valueEnd - 1)))
+            --valueEnd;
+        scanned.kind = TextLine::Kind::Key;
         // Compared as it stands: "/Fps" or "Other/Fps" is not the key Fps.
-        const QString key = group + unescapedKey(line.left(keyEnd));
-        if (values && !key.contains(QLatin1Char('/')))
-            values->insert(lookupKey(key, keyCase), valueText(line.mid(equals + 1)));
+        scanned.key = group + unescapedKey(line.left(keyEnd));
+        scanned.general = !scanned.key.contains(QLatin1Char('/'));
+        scanned.valueStart = next.textStart + valueStart;
+        scanned.valueEnd = next.textStart + valueEnd;
+        scanned.value = line.mid(equals + 1);
+        lines->append(scanned);
+    }
+    return wellFormed;
+}
+
+} // namespace
+
+QString IniText::lookupKey(const QString &key, KeyCase keyCase)
+{
+    return keyCase == KeyCase::Insensitive ? key.toLower() : key;
+}
+
+IniText::Entries IniText::entries(const QByteArray &encoded, KeyCase keyCase, bool *wellFormed)
+{
+    bool valid = true;
+    const QByteArray text = withoutByteOrderMark(encoded, &valid);
+    QVector<TextLine> lines;
+    valid &= scan(text, &lines);
+    if (wellFormed)
+        *wellFormed = valid;
+    Entries found;
+    for (const TextLine &line : qAsConst(lines)) {
+        if (line.kind == TextLine::Kind::Key && line.general)
+            found.append({ lookupKey(line.key, keyCase), valueText(line.value) });
+    }
+    return found;
+}
+
+bool IniText::parse(const QByteArray &text, Values *values, KeyCase keyCase)
+{
+    bool wellFormed = true;
+    const Entries found = entries(text, keyCase, &wellFormed);
+    if (values) {
+        // The first line of a key counts, as in Windows' ini readers.
+        for (const auto &entry : found) {
+            if (!values->contains(entry.first))
+                values->insert(entry.first, entry.second);
+        }
     }
     return wellFormed;
 }
 
 QByteArray IniText::format(const Entries &entries, LineEnd lineEnd)
 {
+    return rewrite(QByteArray(), entries, lineEnd);
+}
+
+QByteArray IniText::rewrite(const QByteArray &encoded, const Entries &entries, LineEnd lineEnd, KeyCase keyCase)
+{
     const QByteArray end = lineEnd == LineEnd::CrLf ? QByteArrayLiteral("\r\n") : QByteArrayLiteral("\n");
-    QByteArray text = "[General]" + end;
-    for (const auto &entry : entries)
-        text += entry.first.toUtf8() + '=' + entry.second.toUtf8() + end;
-    return text;
+    bool valid = true;
+    const QByteArray text = withoutByteOrderMark(encoded, &valid);
+    QVector<TextLine> lines;
+    scan(text, &lines);
+
+    // Each entry's value goes into the first line of its key; the others
+    // follow the last line of General.
+    QMap<int, QByteArray> newValues; // by line
+    Entries missing;
+    for (const auto &entry : entries) {
+        const QString key = lookupKey(entry.first, keyCase);
+        const auto first = std::find_if(lines.cbegin(), lines.cend(), [&](const TextLine &line) {
+            return line.kind == TextLine::Kind::Key && line.general && lookupKey(line.key, keyCase) == key;
+        });
+        if (first == lines.cend())
+            missing.append(entry);
+        else
+            newValues.insert(int(first - lines.cbegin()), entry.second.toUtf8());
+    }
+    int lastOfGeneral = -1;
+    for (int i = 0; i < lines.size(); ++i) {
+        if (lines.at(i).kind != TextLine::Kind::Other && lines.at(i).general)
+            lastOfGeneral = i;
+    }
+    QByteArray added = lastOfGeneral < 0 && !missing.isEmpty() ? "[General]" + end : QByteArray();
+    for (const auto &entry : qAsConst(missing))
+        added += entry.first.toUtf8() + '=' + entry.second.toUtf8() + end;
+
+    QByteArray result;
+    result.reserve(text.size() + added.size() + lines.size());
+    for (int i = 0; i < lines.size(); ++i) {
+        const TextLine &line = lines.at(i);
+        if (newValues.contains(i))
+            result += text.mid(line.start, line.valueStart - line.start) + newValues.value(i)
+                + text.mid(line.valueEnd, line.end - line.valueEnd);
+        else
+            result += text.mid(line.start, line.end - line.start);
+        result += end;
+        if (i == lastOfGeneral)
+            result += added;
+    }
+    if (lastOfGeneral < 0)
+        result += added;
+    return result;
 }

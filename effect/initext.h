@@ -32,12 +32,26 @@ public:
     // Exactly these entries, in order, under [General]: UTF-8 without a
     // byte order mark.
     static QByteArray format(const Entries &entries, LineEnd lineEnd = NativeLineEnd);
-    // The [General] keys of ini text, read as the toolkit's ini reader
-    // reads them; false when the text is not in ini form (a section header
-    // left open), with what could be read still given. Text as editors
-    // save it is read too: after a UTF-8 byte order mark, or UTF-16 of
-    // either byte order with its mark (false when that is no valid UTF-16).
+    // text with these entries set: each value replaces the value on the
+    // first line of its key in [General], and keys without one are added
+    // after General's last line (under a new "[General]" at the end where
+    // there is none). Every other line, comments, other keys and sections
+    // included, is kept byte for byte; the text comes out as format's does,
+    // UTF-8 without a byte order mark and with lineEnd after every line.
+    static QByteArray rewrite(const QByteArray &text, const Entries &entries, LineEnd lineEnd = NativeLineEnd,
+                              KeyCase keyCase = NativeKeyCase);
+    // The [General] keys of ini text, read as the toolkit's ini reader reads
+    // them, except that the first line of a key counts, as in Windows' ini
+    // readers. False when the text is no settings file: a section header
+    // left open, or bytes that are not text (NUL and the other control
+    // characters but blanks and line breaks); what could be read is still
+    // given. A line without '=' is passed over. Text as editors save it is
+    // read too: after a UTF-8 byte order mark, or UTF-16 of either byte
+    // order with its mark (false when that is no valid UTF-16).
     static bool parse(const QByteArray &text, Values *values, KeyCase keyCase = NativeKeyCase);
+    // Every line of a [General] key in text, in order, as parse reads them
+    // (keys in the form of lookupKey); wellFormed (if given) as parse returns.
+    static Entries entries(const QByteArray &text, KeyCase keyCase = NativeKeyCase, bool *wellFormed = nullptr);
     // The name under which parse gives the key key.
     static QString lookupKey(const QString &key, KeyCase keyCase = NativeKeyCase);
 };

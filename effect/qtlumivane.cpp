@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "qtlumivane.h"
 
+#include "colorname.h"
 #include "platform/framebuffer.h"
 #include "platform/platform.h"
 #include "wavefield.h"
@@ -23,6 +24,8 @@ namespace {
 int s_iFrameCounter = 0;
 // Set once at start-up, before any effect widget exists.
 QtLumivane::Overrides s_overrides;
+
+const char *const kColorKeys[] = { "Color1", "Color2", "Color3" };
 
 } // namespace
 
@@ -109,12 +112,26 @@ void QtLumivane::loadSettings()
 void QtLumivane::readSettingsFile()
 {
     SettingsFile::Values values;
+    QString problem;
+    bool unreadable = false;
     // No file, or one that cannot be used: the construction defaults stay.
-    if (!_settingsFile.read(&values))
+    // Anything but a file that could not be read is checked again on saving.
+    if (!_settingsFile.read(&values, &problem, &unreadable)) {
+        if (unreadable)
+            _sReadProblem = problem;
         return;
-    _cColor1.setNamedColor(values.value(IniText::lookupKey(QStringLiteral("Color1"))));
-    _cColor2.setNamedColor(values.value(IniText::lookupKey(QStringLiteral("Color2"))));
-    _cColor3.setNamedColor(values.value(IniText::lookupKey(QStringLiteral("Color3"))));
+    }
+    QColor *colors[] = { &_cColor1, &_cColor2, &_cColor3 };
+    for (int i = 0; i < 3; ++i) {
+        const QString key = IniText::lookupKey(QLatin1String(kColorKeys[i]));
+        const QColor color = ColorName::parse(values.value(key));
+        // A text that names no colour keeps the default on screen, and is
+        // left in the file as its writer wrote it unless the colour changes.
+        if (color.isValid())
+            *colors[i] = color;
+        else if (values.contains(key))
+            _cUnreadColors[i] = *colors[i];
+    }
     const int fps = values.value(IniText::lookupKey(QStringLiteral("Fps"))).toInt();
     // Missing, not a number, zero or negative: no usable rate.
     _iFps = fps >= 1 ? fps : DefaultFps;
@@ -136,11 +153,21 @@ void QtLumivane::applyOverrides()
 
 bool QtLumivane::saveSettings(QString *errorText)
 {
-    return _settingsFile.write({ { QStringLiteral("Color1"), _cColor1.name() },
-                                 { QStringLiteral("Color2"), _cColor2.name() },
-                                 { QStringLiteral("Color3"), _cColor3.name() },
-                                 { QStringLiteral("Fps"), QString::number(_iFps) } },
-                               errorText);
+    // What was shown instead of a file that could not be read must not
+    // replace the file's own settings.
+    if (!_sReadProblem.isEmpty()) {
+        if (errorText)
+            *errorText = SettingsFile::notReadText(_sReadProblem);
+        return false;
+    }
+    const QColor colors[] = { _cColor1, _cColor2, _cColor3 };
+    SettingsFile::Entries entries;
+    for (int i = 0; i < 3; ++i) {
+        if (!_cUnreadColors[i].isValid() || colors[i] != _cUnreadColors[i])
+            entries.append({ QLatin1String(kColorKeys[i]), colors[i].name() });
+    }
+    entries.append({ QStringLiteral("Fps"), QString::number(_iFps) });
+    return _settingsFile.write(entries, errorText);
 }
 
 bool QtLumivane::keyCommand(const int &_iKey)

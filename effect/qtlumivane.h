@@ -79,7 +79,8 @@ public:
     // The settings file's values, then the overrides.
     void loadSettings();
     // Returns whether the file was really written; on failure the old file
-    // stays as it was and errorText (if given) says why.
+    // stays as it was and errorText (if given) says why. A file that existed
+    // but could not be read when the widget was made is never written.
     bool saveSettings(QString *errorText = nullptr);
     QString settingsFile() const { return _settingsFile.path(); }
 
@@ -161,6 +162,13 @@ private:
     QVector<QtLumivaneRunnable *> _vRunnables;
     RowBands *_pRowBands = nullptr;
     SettingsFile _settingsFile;
+    // Why the settings file, there, could not be read when the widget was
+    // made; empty otherwise. Nothing is then saved over it.
+    QString _sReadProblem;
+    // For each colour whose text in the file named no colour: the default
+    // shown instead (else invalid). The text stays in the file while the
+    // colour is unchanged.
+    QColor _cUnreadColors[3];
     // Taken on the GUI thread before the jobs start, so that no job calls
     // the detaching QImage::scanLine; the jobs read it through _pRowBands,
     // which publishes it to them.

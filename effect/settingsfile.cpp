@@ -2,7 +2,9 @@
 #include "settingsfile.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QThread>
 
 SettingsFile::SettingsFile(const QByteArray &nativePath)
     : _path(nativePath)
@@ -39,41 +41,66 @@ QString SettingsFile::path() const
     return Platform::fileNameText(_path);
 }
 
-bool SettingsFile::read(Values *values, QString *problem) const
+bool SettingsFile::read(Values *values, QString *problem, bool *unreadable) const
 {
     values->clear();
     QByteArray contents;
     const Kind kind = inspect(&contents);
-    if (kind != Kind::Regular) {
+    const QString why = kind == Kind::Regular ? notSettingsText(contents) : kindText(kind);
+    if (unreadable)
+        *unreadable = kind == Kind::Unreadable;
+    if (kind != Kind::Regular || !why.isEmpty()) {
         if (problem)
-            *problem = kindText(kind);
+            *problem = why;
         return false;
     }
-    // A malformed file still gives what could be read, as the rest of the
-    // program has always had it.
     IniText::parse(contents, values);
     return true;
+}
+
+QString SettingsFile::notReadText(const QString &problem)
+{
+    return tr("When the settings were opened: %1\n\nThe settings shown are therefore the defaults, not the "
+              "file's, and are not saved over it. Choose Cancel, and open the settings again once the file "
+              "can be read.")
+        .arg(problem);
 }
 
 bool SettingsFile::write(const Entries &entries, QString *errorText) const
 {
     QByteArray old;
     const Kind kind = inspect(&old);
-    QString problem;
-    if (kind == Kind::Regular && !IniText::parse(old, nullptr))
-        problem = tr("The existing file is not a settings file.");
-    else if (kind != Kind::Regular && kind != Kind::Missing)
-        problem = kindText(kind);
-    else if (replace(IniText::format(entries), &problem))
+    QString problem = kind == Kind::Regular ? notSettingsText(old) : kind == Kind::Missing ? QString() : kindText(kind);
+    // The file's own lines are kept around the entries.
+    const QByteArray contents = kind == Kind::Regular ? IniText::rewrite(old, entries) : IniText::format(entries);
+    if (problem.isEmpty() && contents.size() > MaximumSize)
+        problem = tr("With the settings in it the file would be larger than %1 KiB, too large for a settings file; "
+                     "it is not replaced.").arg(MaximumSize / 1024);
+    if (problem.isEmpty() && replace(contents, &problem))
         return true;
     if (errorText)
         *errorText = problem;
     return false;
 }
 
+QString SettingsFile::notSettingsText(const QByteArray &contents)
+{
+    return IniText::parse(contents, nullptr) ? QString() : tr("The existing file is not a settings file.");
+}
+
 SettingsFile::Kind SettingsFile::inspect(QByteArray *contents) const
 {
-    return Platform::readSmallFile(_path, MaximumSize, contents);
+    // Another program may hold the file open for a moment without sharing
+    // it (virus scanners, backup and sync tools do): it is tried again for
+    // a short while before it counts as unreadable.
+    Kind kind = Platform::readSmallFile(_path, MaximumSize, contents);
+    QElapsedTimer waiting;
+    waiting.start();
+    while (kind == Kind::Unreadable && waiting.elapsed() < UnreadableWait) {
+        QThread::msleep(UnreadableRetry);
+        kind = Platform::readSmallFile(_path, MaximumSize, contents);
+    }
+    return kind;
 }
 
 bool SettingsFile::replace(const QByteArray &contents, QString *errorText) const

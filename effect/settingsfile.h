@@ -22,6 +22,10 @@ class SettingsFile
 public:
     // The real file holds about 60 bytes.
     static constexpr qint64 MaximumSize = 64 * 1024;
+    // How long a file that exists but cannot be read is tried again, and
+    // how often, in milliseconds.
+    static constexpr int UnreadableWait = 2000;
+    static constexpr int UnreadableRetry = 50;
 
     using Values = IniText::Values;
     using Entries = IniText::Entries;
@@ -47,22 +51,33 @@ public:
     QString path() const;
 
     // The keys of the file's [General] section as text. False, with the
-    // values left empty, when there is no file or it is unusable;
-    // problem (if given) then says why, and stays empty for a missing file.
-    bool read(Values *values, QString *problem = nullptr) const;
+    // values left empty, when there is no file or it is unusable (not a
+    // regular file, too large, no settings file, or still unreadable after
+    // UnreadableWait); problem (if given) then says why, and stays empty
+    // for a missing file. unreadable (if given) tells whether the file is
+    // there and may hold any settings, but could not be read.
+    bool read(Values *values, QString *problem = nullptr, bool *unreadable = nullptr) const;
+    // What to tell the user who would save over a file that could not be
+    // read, with the problem read gave.
+    static QString notReadText(const QString &problem);
 
-    // Replaces the file with one holding exactly these entries, in order,
-    // under [General], with the platform's line ends. Either the whole new
+    // Sets these entries in the file, as IniText::rewrite does: each key's
+    // line takes the new value, a missing key is added to [General], every
+    // other line of the file is kept; a new file holds the entries alone.
+    // Written in UTF-8 with the platform's line ends. Either the whole new
     // file is in place and true is returned, or the old file is left byte
-    // for byte as it was and errorText (if given) says why, in the
-    // system's own words where the system refused.
+    // for byte as it was and errorText (if given) says why, in the system's
+    // own words where the system refused.
     bool write(const Entries &entries, QString *errorText = nullptr) const;
 
 private:
     using Kind = Platform::FileKind;
 
-    // What is at the path, and the bytes of a regular file.
+    // What is at the path, and the bytes of a regular file; one that cannot
+    // be read is tried again for UnreadableWait.
     Kind inspect(QByteArray *contents) const;
+    // Why contents are no settings file; empty when they are one.
+    static QString notSettingsText(const QByteArray &contents);
     // Puts contents in the file's place in one step, or leaves the old file
     // and says why.
     bool replace(const QByteArray &contents, QString *errorText) const;

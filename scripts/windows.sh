@@ -157,7 +157,7 @@ step "Windows, 32-bit: the deliverable Lumivane.scr"
 start=$(date +%s)
 configure i686 build-win32 ON
 # The deliverable, and what of the tests runs under emulation.
-cmake --build build-win32 --target Lumivane hostwindow tst_wavefield tst_kernels tst_platformwin
+cmake --build build-win32 --target Lumivane hostwindow filelock tst_wavefield tst_kernels tst_platformwin
 check_deliverable
 echo "32-bit build and checks: $(( $(date +%s) - start )) s"
 

@@ -19,6 +19,10 @@ private slots:
     void readsEditorEncodings();
     void keyCase_data();
     void keyCase();
+    void settingsText_data();
+    void settingsText();
+    void rewrite_data();
+    void rewrite();
 };
 
 namespace {
@@ -82,6 +86,125 @@ void TestIniText::readsEitherLineEnd()
     QCOMPARE(values, kRedAt30);
 }
 
+// What counts as a settings file: lines a reader passes over are fine,
+// bytes that are no text and open section headers are not. The first line
+// of a key counts, as in Windows' ini readers.
+void TestIniText::settingsText_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("settings");
+    QTest::addColumn<IniText::Values>("values");
+    QTest::newRow("a # comment and a stray word")
+        << QByteArray("# mine\n[General]\nColor1=red\nnot a key\nFps=30\n") << true << kRedAt30;
+    QTest::newRow("duplicate keys: the first counts")
+        << QByteArray("Color1=red\n[General]\nFps=30\nColor1=blue\n[Other]\nFps=1\n[General]\nFps=2\n") << true
+        << kRedAt30;
+    QTest::newRow("other sections and keys") << QByteArray("[General]\nColor1=red\nNote=keep me\nFps=30\n[Extra]\nx=1\n")
+                                             << true
+                                             << IniText::Values { { QStringLiteral("Color1"), QStringLiteral("red") },
+                                                                  { QStringLiteral("Note"), QStringLiteral("keep me") },
+                                                                  { QStringLiteral("Fps"), QStringLiteral("30") } };
+    QTest::newRow("tabs, form feeds, cp1252 letters")
+        << QByteArray("\f; caf\xe9\n[General]\n\tColor1=red\n\v\nFps=30\n") << true << kRedAt30;
+    QTest::newRow("empty") << QByteArray() << true << IniText::Values();
+    QTest::newRow("NUL bytes") << QByteArray(64, '\0') << false << IniText::Values();
+    QTest::newRow("a NUL in a comment") << QByteArray("[General]\nColor1=red\n; \0\nFps=30\n", 31) << false
+                                        << kRedAt30;
+    QTest::newRow("a control character") << QByteArray("[General]\nColor1=red\x01\nFps=30\n") << false
+                                         << IniText::Values { { QStringLiteral("Color1"), QStringLiteral("red\x01") },
+                                                              { QStringLiteral("Fps"), QStringLiteral("30") } };
+    QTest::newRow("a quote left open at the end") << QByteArray("[General]\nColor1=red\nFps=30\nNote=\"a\n") << false
+                                                  << IniText::Values { { QStringLiteral("Color1"), QStringLiteral("red") },
+                                                                       { QStringLiteral("Fps"), QStringLiteral("30") },
+                                                                       { QStringLiteral("Note"), QStringLiteral("a\n") } };
+    QTest::newRow("an escape left open at the end") << QByteArray("[General]\nColor1=red\nFps=30\\") << false
+                                                    << IniText::Values { { QStringLiteral("Color1"), QStringLiteral("red") },
+                                                                         { QStringLiteral("Fps"), QStringLiteral("30") } };
+    QTest::newRow("a section left open") << QByteArray("[General]\nColor1=red\nFps=30\n[Other\n") << false
+                                         << kRedAt30;
+}
+
+void TestIniText::settingsText()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(bool, settings);
+    QFETCH(IniText::Values, values);
+    IniText::Values read;
+    QCOMPARE(IniText::parse(text, &read, IniText::KeyCase::Sensitive), settings);
+    QCOMPARE(read, values);
+}
+
+// Saving sets the four keys in the file as it is: each key's first line
+// takes the new value, missing keys join General, and every other byte of
+// every other line stays; the text comes out as UTF-8 with the line end
+// asked for.
+void TestIniText::rewrite_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("keyCase");
+    QTest::addColumn<QByteArray>("rewritten"); // with LF line ends
+    const int sensitive = int(IniText::KeyCase::Sensitive);
+    const int insensitive = int(IniText::KeyCase::Insensitive);
+    const QByteArray saved("[General]\nColor1=#ff0000\nFps=25\n");
+    QTest::newRow("no file") << QByteArray() << sensitive << saved;
+    QTest::newRow("as saved") << saved << sensitive << saved;
+    QTest::newRow("comments, unknown keys, another section")
+        << QByteArray("# mine\n[General]\nColor1=blue\nNote=keep me\n; Fps=1\nFps=9\n\n[Extra]\nColor1=x\n")
+        << sensitive << QByteArray("# mine\n[General]\nColor1=#ff0000\nNote=keep me\n; Fps=1\nFps=25\n\n[Extra]\nColor1=x\n");
+    QTest::newRow("blanks, a comment after the value, the key's spelling")
+        << QByteArray("[general]\n  COLOR1 =  blue   ; mine\nfps=\n") << insensitive
+        << QByteArray("[general]\n  COLOR1 =  #ff0000   ; mine\nfps=25\n");
+    QTest::newRow("exact keys: another spelling is another key")
+        << QByteArray("[General]\ncolor1=blue\n") << sensitive
+        << QByteArray("[General]\ncolor1=blue\nColor1=#ff0000\nFps=25\n");
+    QTest::newRow("a missing key joins the end of General")
+        << QByteArray("[General]\nColor1=blue\n[Extra]\nFps=3\n") << sensitive
+        << QByteArray("[General]\nColor1=#ff0000\nFps=25\n[Extra]\nFps=3\n");
+    QTest::newRow("keys before any section are General's")
+        << QByteArray("Fps=3\n[Extra]\nx=1\n") << sensitive << QByteArray("Fps=25\nColor1=#ff0000\n[Extra]\nx=1\n");
+    QTest::newRow("no General: a new one at the end")
+        << QByteArray("; mine\n[Extra]\nColor1=blue") << sensitive
+        << QByteArray("; mine\n[Extra]\nColor1=blue\n[General]\nColor1=#ff0000\nFps=25\n");
+    QTest::newRow("duplicates: the first line changes, the others stay")
+        << QByteArray("[General]\nColor1=blue\nColor1=green\nFps=1\n") << sensitive
+        << QByteArray("[General]\nColor1=#ff0000\nColor1=green\nFps=25\n");
+    QTest::newRow("quoted value over two lines, continued line")
+        << QByteArray("[General]\nColor1=\"a\nb\" ; c\nFps=1\\\n2\nNote=x\\\ny\n") << sensitive
+        << QByteArray("[General]\nColor1=#ff0000 ; c\nFps=25\nNote=x\\\ny\n");
+    QTest::newRow("any line ends in, one kind out")
+        << QByteArray("; a\r\n; b\r; c\n[General]\r\nFps=1\r\n\r\nColor1=x") << sensitive
+        << QByteArray("; a\n; b\n; c\n[General]\nFps=25\n\nColor1=#ff0000\n");
+    QTest::newRow("UTF-8 with BOM: without") << QByteArray("\xef\xbb\xbf; caf\xc3\xa9\nColor1=x\n") << sensitive
+                                            << QByteArray("; caf\xc3\xa9\nColor1=#ff0000\nFps=25\n");
+    QTest::newRow("UTF-16 LE: UTF-8") << utf16(QStringLiteral("; caf\u00e9\r\nFps=1\r\n"), true) << sensitive
+                                      << QByteArray("; caf\xc3\xa9\nFps=25\nColor1=#ff0000\n");
+    QTest::newRow("cp1252 bytes stay") << QByteArray("; caf\xe9\n") << sensitive
+                                       << QByteArray("; caf\xe9\n[General]\nColor1=#ff0000\nFps=25\n");
+}
+
+void TestIniText::rewrite()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, keyCase);
+    QFETCH(QByteArray, rewritten);
+    const IniText::Entries entries = { { QStringLiteral("Color1"), QStringLiteral("#ff0000") },
+                                       { QStringLiteral("Fps"), QStringLiteral("25") } };
+    const auto mode = IniText::KeyCase(keyCase);
+    QCOMPARE(IniText::rewrite(text, entries, IniText::LineEnd::Lf, mode), rewritten);
+    // A line break escaped inside a line is the line's own.
+    const QString crLf = QString::fromLatin1(rewritten).replace(QRegularExpression(QStringLiteral("(?<!\\\\)\n")),
+                                                               QStringLiteral("\r\n"));
+    QCOMPARE(IniText::rewrite(text, entries, IniText::LineEnd::CrLf, mode), crLf.toLatin1());
+    // Read back, the entries are set and nothing else moved.
+    IniText::Values before;
+    IniText::Values after;
+    IniText::parse(text, &before, mode);
+    QVERIFY(IniText::parse(rewritten, &after, mode));
+    for (const auto &entry : entries)
+        before.insert(IniText::lookupKey(entry.first, mode), entry.second);
+    QCOMPARE(after, before);
+}
+
 // Notepad's "UTF-8 with BOM" and "Unicode" files read as the plain file
 // does; text that does not decode is no settings file, whatever could be
 // read of it.
@@ -102,9 +225,13 @@ void TestIniText::readsEditorEncodings_data()
         << utf16(QStringLiteral("; ") + QChar(0xd800) + QStringLiteral("\n") + plain, true) << false << kRedAt30;
     QTest::newRow("UTF-8 BOM, then a section left open")
         << QByteArray("\xef\xbb\xbf[General\nColor1=red\nFps=30\n") << false << kRedAt30;
-    // What the BOM of UTF-16 starts need not be text at all.
-    QTest::newRow("binary after FF FE") << QByteArray("\xff\xfe\x00\x01\x02\x03\x89PNG\r\n", 12) << false
+    // What the BOM of UTF-16 starts need not be text, but what decodes
+    // to letters without a key is a file without settings.
+    QTest::newRow("binary after FF FE") << QByteArray("\xff\xfe\x00\x01\x02\x03\x89PNG\r\n", 12) << true
                                         << IniText::Values();
+    QTest::newRow("control characters after FF FE") << QByteArray("\xff\xfe\x00\x00\x02\x00", 6) << false
+                                                    << IniText::Values();
+    QTest::newRow("3 bytes of odd UTF-16") << QByteArray("\xff\xfe" "C") << false << IniText::Values();
     QTest::newRow("UTF-8 BOM inside, not at the start")
         << QByteArray("[General]\n\xef\xbb\xbf" "Color1=red\nFps=30\n") << true
         << IniText::Values { { QStringLiteral("\u00ef\u00bb\u00bf" "Color1"), QStringLiteral("red") },
@@ -139,8 +266,8 @@ void TestIniText::keyCase_data()
     QTest::newRow("lower case, exact") << lower << sensitive << QString() << QString();
     QTest::newRow("upper case, exact") << upper << sensitive << QString() << QString();
     QTest::newRow("[GENERAL], exact keys") << QByteArray("[GENERAL]\nColor1=red\nFps=30\n") << sensitive << "red" << "30";
-    QTest::newRow("the last spelling wins")
-        << QByteArray("[General]\nColor1=blue\ncolor1=red\nFps=30\n") << insensitive << "red" << "30";
+    QTest::newRow("the first spelling wins")
+        << QByteArray("[General]\nColor1=red\ncolor1=blue\nFps=30\n") << insensitive << "red" << "30";
     QTest::newRow("exact: each spelling a key of its own")
         << QByteArray("[General]\nColor1=blue\ncolor1=red\nFps=30\n") << sensitive << "blue" << "30";
     QTest::newRow("another section in any case")

@@ -192,7 +192,7 @@ void widgetIsUsable(const QString &context)
     QVERIFY2(sizeInvariantsHold(widget, &why), qPrintable(context + QLatin1Char(' ') + why));
     QVERIFY2(allOpaque(*widget.image()), qPrintable(context));
     // Whatever was read, the palette is the gradient of the colours the
-    // widget now holds (an unreadable colour counts as black).
+    // widget now holds (an unreadable colour keeps its default).
     const QImage expected = Reference::Field().frame(7, 5, 0, widget.color1(), widget.color2(), widget.color3());
     QVERIFY2(*widget.image() == expected, qPrintable(context));
 }
@@ -296,21 +296,46 @@ void TestRobustness::damagedSettingsFilesGiveUsableState()
             if (QTest::currentTestFailed())
                 return;
         }
-        // Every file within the size bound reads as the toolkit's own ini
-        // reader reads it, and counts as malformed when the toolkit says so;
-        // one that starts with a byte order mark is read as its editor
-        // meant it, which the toolkit does not.
+        // Every settings file within the size bound reads as the toolkit's
+        // own ini reader reads it, but that the first line of a key counts
+        // (the toolkit takes the last); one that starts with a byte order
+        // mark is read as its editor meant it, which the toolkit does not.
+        // A file the toolkit reads without a fault is a settings file unless
+        // it holds bytes that are no text.
         const bool marked = ini.startsWith("\xef\xbb\xbf") || ini.startsWith("\xff\xfe") || ini.startsWith("\xfe\xff");
         if (ini.size() <= SettingsFile::MaximumSize && !marked) {
             QSettings toolkit(iniPath(), QSettings::IniFormat);
             (void)toolkit.allKeys(); // the toolkit parses sections on demand
-            QVERIFY2(read, qPrintable(context));
+            SettingsFile::Values parsed;
+            const bool settings = IniText::parse(ini, &parsed);
+            QVERIFY2(read == settings, qPrintable(context));
+            QVERIFY2(!read || values == parsed, qPrintable(context));
+            const IniText::Entries lines = IniText::entries(ini);
             for (const char *key : { "Color1", "Color2", "Color3", "Fps" }) {
                 const QString name = QLatin1String(key);
-                QVERIFY2(values.contains(name) == toolkit.contains(name), qPrintable(context + QLatin1String(key)));
-                QVERIFY2(values.value(name) == toolkit.value(name).toString(), qPrintable(context + QLatin1String(key)));
+                QStringList ofKey;
+                for (const auto &line : lines)
+                    if (line.first == name)
+                        ofKey.append(line.second);
+                QVERIFY2(parsed.contains(name) == toolkit.contains(name), qPrintable(context + QLatin1String(key)));
+                QVERIFY2(parsed.value(name) == ofKey.value(0), qPrintable(context + QLatin1String(key)));
+                QVERIFY2((ofKey.isEmpty() ? QString() : ofKey.last()) == toolkit.value(name).toString(),
+                         qPrintable(context + QLatin1String(key)));
             }
-            QVERIFY2(IniText::parse(ini, nullptr) == (toolkit.status() == QSettings::NoError), qPrintable(context));
+            const bool text = std::none_of(ini.cbegin(), ini.cend(), [](char c) {
+                return uchar(c) < 0x20 && c != '\t' && c != '\n' && c != '\v' && c != '\f' && c != '\r';
+            });
+            QVERIFY2(settings || !text || toolkit.status() != QSettings::NoError, qPrintable(context));
+            // Saved over, only the four keys change.
+            if (settings) {
+                const SettingsFile::Entries saved = { { QStringLiteral("Color1"), QStringLiteral("#010203") },
+                                                      { QStringLiteral("Fps"), QStringLiteral("7") } };
+                SettingsFile::Values after;
+                QVERIFY2(IniText::parse(IniText::rewrite(ini, saved), &after), qPrintable(context));
+                for (const auto &entry : saved)
+                    parsed.insert(IniText::lookupKey(entry.first), entry.second);
+                QVERIFY2(after == parsed, qPrintable(context));
+            }
         }
     }
     _iFuzzedFiles = files;

@@ -53,9 +53,9 @@ void TestRunOptions::parse_data()
     QTest::newRow("one dash and =value")
         << QStringList { QStringLiteral("-color2=#123456"), QStringLiteral("-rate=100"), QStringLiteral("-fps") }
         << none << QStringLiteral("#123456") << none << 100 << true << QStringList();
-    QTest::newRow("short hex, alpha dropped")
+    QTest::newRow("short hex, names in any case")
         << QStringList { QStringLiteral("--color1"), QStringLiteral("#f00"), QStringLiteral("--color3"),
-                         QStringLiteral("#80ffffff") }
+                         QStringLiteral("White") }
         << QStringLiteral("#ff0000") << none << QStringLiteral("#ffffff") << 0 << false << QStringList();
     QTest::newRow("rate at the limits") << QStringList { QStringLiteral("--rate"), QStringLiteral("10") } << none
                                         << none << none << 10 << false << QStringList();
@@ -67,11 +67,16 @@ void TestRunOptions::parse_data()
         QTest::newRow(qPrintable(QStringLiteral("bad rate '%1'").arg(QLatin1String(rate))))
             << QStringList { QStringLiteral("--rate"), QLatin1String(rate) } << none << none << none << 0 << false
             << QStringList { QStringLiteral("--rate") };
-    for (const char *colour : { "notacolour", "#12345", "#gggggg", "12345g", "", "#" })
+    // The toolkit would read some of these as another colour than meant:
+    // with alpha, from the high digits of 9 or 12, transparent as black.
+    for (const char *colour : { "notacolour", "#12345", "#gggggg", "12345g", "", "#", "#FF0000FF", "#80ffffff",
+                                "transparent", "#123456789", "#ffff00000000", "f00", "rgb(255,0,0)", " #ff0000",
+                                "light blue" })
         QTest::newRow(qPrintable(QStringLiteral("bad colour '%1'").arg(QLatin1String(colour))))
             << QStringList { QStringLiteral("--color2"), QLatin1String(colour), QStringLiteral("--color1"),
                              QStringLiteral("red") }
-            << QStringLiteral("#ff0000") << none << none << 0 << false << QStringList { QStringLiteral("--color2") };
+            << QStringLiteral("#ff0000") << none << none << 0 << false
+            << QStringList { QStringLiteral("--color2: \"%1\" is not a colour").arg(QLatin1String(colour)) };
 
     QTest::newRow("missing value at the end")
         << QStringList { QStringLiteral("--fps"), QStringLiteral("--color3") } << none << none << none << 0 << true

@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -21,6 +22,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <thread>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -59,6 +61,9 @@ private slots:
     void readsAsTheToolkitDoes();
     void hostileFiles_data();
     void hostileFiles();
+    void unreadableFileIsTriedAgain();
+    void fileNotReadIsNotSavedOver();
+    void saveKeepsWhatItDoesNotSet();
     void folderNameThatIsNotText();
     void perUserFile_data();
     void perUserFile();
@@ -100,11 +105,25 @@ void TestSettings::load_data()
     QTest::addColumn<QColor>("color2");
     QTest::addColumn<QColor>("color3");
     QTest::addColumn<int>("fps");
-    const QColor invalid;
     QTest::newRow("no file") << QByteArray() << false
                              << QColor(Qt::black) << QColor(Qt::blue) << QColor(Qt::white) << 25;
-    QTest::newRow("only Fps=50: colours invalid") << QByteArray("[General]\nFps=50\n") << true
-                                                  << invalid << invalid << invalid << 50;
+    QTest::newRow("only Fps=50: default colours") << QByteArray("[General]\nFps=50\n") << true
+                                                  << QColor(Qt::black) << QColor(Qt::blue) << QColor(Qt::white) << 50;
+    QTest::newRow("empty file") << QByteArray() << true
+                                << QColor(Qt::black) << QColor(Qt::blue) << QColor(Qt::white) << 25;
+    QTest::newRow("bare hex and names read, the rest the default")
+        << QByteArray("[General]\nColor1=ff0000\nColor2=Lime\nColor3=16711680\n") << true << QColor(Qt::red)
+        << QColor(Qt::green) << QColor(Qt::white) << 25;
+    QTest::newRow("forms the toolkit misreads: the defaults")
+        << QByteArray("[General]\nColor1=#FF0000FF\nColor2=transparent\nColor3=#123456789\n") << true
+        << QColor(Qt::black) << QColor(Qt::blue) << QColor(Qt::white) << 25;
+    QTest::newRow("keys in another section: the defaults")
+        << QByteArray("[Lumivane]\nColor1=red\nColor2=red\nColor3=red\n") << true
+        << QColor(Qt::black) << QColor(Qt::blue) << QColor(Qt::white) << 25;
+    QTest::newRow("a file of NUL bytes: the defaults") << QByteArray(100, '\0') << true
+        << QColor(Qt::black) << QColor(Qt::blue) << QColor(Qt::white) << 25;
+    QTest::newRow("odd UTF-16: the defaults") << QByteArray("\xff\xfe" "C") << true
+        << QColor(Qt::black) << QColor(Qt::blue) << QColor(Qt::white) << 25;
     QTest::newRow("colour name red") << QByteArray("[General]\nColor1=#102030\nColor2=red\nColor3=#FFF\nFps=30\n")
                                      << true << QColor(0x10, 0x20, 0x30) << QColor(Qt::red)
                                      << QColor(Qt::white) << 30;
@@ -276,36 +295,41 @@ void TestSettings::saveRemovesAbandonedTemporaryFiles()
                                  QStringLiteral("Lumivane.ini.saving-abc") }));
 }
 
-// Files edited by hand read as the toolkit's own ini reader reads them.
+// Files edited by hand read as the toolkit's own ini reader reads them,
+// but for two rules of Windows' ini readers: the first line of a key
+// counts, and a line without '=' is passed over. A file with a section
+// header left open is no settings file: not read, the defaults stay.
 void TestSettings::readsAsTheToolkitDoes_data()
 {
     QTest::addColumn<QByteArray>("text");
-    QTest::newRow("as written") << QByteArray("[General]\nColor1=#102030\nColor2=#0000ff\nColor3=#ffffff\nFps=25\n");
-    QTest::newRow("spaces around") << QByteArray("[General]\n  Color1 =  red  \nFps= 30 \n");
-    QTest::newRow("quoted") << QByteArray("[General]\nColor1=\"#ff0000\"\nColor2=\" blue \"\n");
-    QTest::newRow("comments") << QByteArray("; mine\n[General]\n;Color1=#000000\nColor1=blue ; was red\n");
-    QTest::newRow("no section") << QByteArray("Color1=green\nFps=12\n");
-    QTest::newRow("other section") << QByteArray("[Other]\nColor1=green\n[general]\nFps=12\n");
-    QTest::newRow("key twice") << QByteArray("[General]\nColor1=red\nColor1=blue\n");
-    QTest::newRow("section twice") << QByteArray("[General]\nColor1=red\n[Other]\nx=1\n[General]\nColor2=blue\n");
-    QTest::newRow("list") << QByteArray("[General]\nColor1=red, blue\nColor2=\"red, blue\"\n");
-    QTest::newRow("stored variants") << QByteArray("[General]\nColor1=@ByteArray(red)\nColor2=@Rect(1 2 3 4)\nColor3=@@x\n");
-    QTest::newRow("escapes") << QByteArray("[General]\nColor1=\\x72\\x65\\x64\nColor2=a\\\\b\nColor3=\\\"\n");
-    QTest::newRow("CR LF") << QByteArray("[General]\r\nColor1=red\r\nFps=30\r\n");
-    QTest::newRow("empty values") << QByteArray("[General]\nColor1=\nFps=\n");
-    QTest::newRow("unclosed section") << QByteArray("[General]\nColor1=red\n[Other\ntext\n");
-    QTest::newRow("line of text") << QByteArray("[General]\ntext\nColor1=red\n");
-    QTest::newRow("hash line") << QByteArray("# mine\n[General]\nColor1=red\n");
-    QTest::newRow("unclosed General") << QByteArray("[General\nColor1=red\n");
-    QTest::newRow("empty section") << QByteArray("[]\nColor1=red\n[\nColor2=red\n");
-    QTest::newRow("encoded key") << QByteArray("[General]\nColo%721=red\nColor%5c2=blue\nGeneral/Fps=9\n");
-    QTest::newRow("stored forms") << QByteArray("[General]\nColor1=@String(red)\nColor2=@Rect(x)\nColor3=@Point(1 2)\n");
-    QTest::newRow("continued line") << QByteArray("[General]\nColor1=re\\\nd\nFps=3\n");
+    QTest::addColumn<bool>("settings");
+    QTest::newRow("as written") << QByteArray("[General]\nColor1=#102030\nColor2=#0000ff\nColor3=#ffffff\nFps=25\n") << true;
+    QTest::newRow("spaces around") << QByteArray("[General]\n  Color1 =  red  \nFps= 30 \n") << true;
+    QTest::newRow("quoted") << QByteArray("[General]\nColor1=\"#ff0000\"\nColor2=\" blue \"\n") << true;
+    QTest::newRow("comments") << QByteArray("; mine\n[General]\n;Color1=#000000\nColor1=blue ; was red\n") << true;
+    QTest::newRow("no section") << QByteArray("Color1=green\nFps=12\n") << true;
+    QTest::newRow("other section") << QByteArray("[Other]\nColor1=green\n[general]\nFps=12\n") << true;
+    QTest::newRow("key twice") << QByteArray("[General]\nColor1=red\nColor1=blue\n") << true;
+    QTest::newRow("section twice") << QByteArray("[General]\nColor1=red\n[Other]\nx=1\n[General]\nColor2=blue\n") << true;
+    QTest::newRow("list") << QByteArray("[General]\nColor1=red, blue\nColor2=\"red, blue\"\n") << true;
+    QTest::newRow("stored variants") << QByteArray("[General]\nColor1=@ByteArray(red)\nColor2=@Rect(1 2 3 4)\nColor3=@@x\n") << true;
+    QTest::newRow("escapes") << QByteArray("[General]\nColor1=\\x72\\x65\\x64\nColor2=a\\\\b\nColor3=\\\"\n") << true;
+    QTest::newRow("CR LF") << QByteArray("[General]\r\nColor1=red\r\nFps=30\r\n") << true;
+    QTest::newRow("empty values") << QByteArray("[General]\nColor1=\nFps=\n") << true;
+    QTest::newRow("unclosed section") << QByteArray("[General]\nColor1=red\n[Other\ntext\n") << false;
+    QTest::newRow("line of text") << QByteArray("[General]\ntext\nColor1=red\n") << true;
+    QTest::newRow("hash line") << QByteArray("# mine\n[General]\nColor1=red\n") << true;
+    QTest::newRow("unclosed General") << QByteArray("[General\nColor1=red\n") << false;
+    QTest::newRow("empty section") << QByteArray("[]\nColor1=red\n[\nColor2=red\n") << false;
+    QTest::newRow("encoded key") << QByteArray("[General]\nColo%721=red\nColor%5c2=blue\nGeneral/Fps=9\n") << true;
+    QTest::newRow("stored forms") << QByteArray("[General]\nColor1=@String(red)\nColor2=@Rect(x)\nColor3=@Point(1 2)\n") << true;
+    QTest::newRow("continued line") << QByteArray("[General]\nColor1=re\\\nd\nFps=3\n") << true;
 }
 
 void TestSettings::readsAsTheToolkitDoes()
 {
     QFETCH(QByteArray, text);
+    QFETCH(bool, settings);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("Lumivane.ini"));
@@ -314,18 +338,29 @@ void TestSettings::readsAsTheToolkitDoes()
     file.write(text);
     file.close();
 
+    SettingsFile::Values read;
+    QCOMPARE(SettingsFile(QFile::encodeName(path)).read(&read), settings);
     SettingsFile::Values values;
-    QVERIFY(SettingsFile(QFile::encodeName(path)).read(&values));
-    const bool wellFormed = IniText::parse(text, nullptr);
+    QCOMPARE(IniText::parse(text, &values), settings);
+    if (settings)
+        QCOMPARE(read, values);
+    const IniText::Entries lines = IniText::entries(text);
     const QSettings toolkit(path, QSettings::IniFormat);
     for (const char *key : { "Color1", "Color2", "Color3", "Fps" }) {
         const QString name = QLatin1String(key);
+        QStringList ofKey;
+        for (const auto &line : lines)
+            if (line.first == name)
+                ofKey.append(line.second);
         QCOMPARE(values.contains(name), toolkit.contains(name));
-        QCOMPARE(values.value(name), toolkit.value(name).toString());
+        // The toolkit takes the last line of a key.
+        QCOMPARE(values.value(name), ofKey.value(0));
+        QCOMPARE(ofKey.isEmpty() ? QString() : ofKey.last(), toolkit.value(name).toString());
     }
     // The toolkit parses a section when it is first asked for a key of it.
     (void)toolkit.allKeys();
-    QCOMPARE(wellFormed, toolkit.status() == QSettings::NoError);
+    if (toolkit.status() == QSettings::NoError)
+        QVERIFY(settings);
 }
 
 namespace {
@@ -399,16 +434,26 @@ void TestSettings::hostileFiles_data()
     QTest::newRow("fifo") << "fifo" << false << false << QByteArray("fifo") << none;
     QTest::newRow("directory") << "directory" << false << false << QByteArray("directory of 1") << none;
     QTest::newRow("oversized") << "oversized" << false << false << oversized() << none;
+    // The comment that fills the file is kept.
     QTest::newRow("just within the size bound")
         << "largest" << true << true << kSaved << none;
-    QTest::newRow("malformed and re-stamped") << "malformed" << true << false
+    QTest::newRow("malformed and re-stamped") << "malformed" << false << false
                                               << QByteArray("; kept by hand\n") + kStored + "[Other\ntext\n" << none;
     QTest::newRow("stale lock") << "stale lock" << true << true << kSaved << none;
     // Saved by an editor: read, then replaced by plain UTF-8.
     QTest::newRow("UTF-8 with BOM") << "UTF-8 with BOM" << true << true << kSaved << none;
     QTest::newRow("UTF-16 LE with BOM") << "UTF-16 with BOM" << true << true << kSaved << none;
     QTest::newRow("UTF-16 that does not decode is kept")
-        << "broken UTF-16" << true << false << utf16le(kStored) + '\n' << none;
+        << "broken UTF-16" << false << false << utf16le(kStored) + '\n' << none;
+    QTest::newRow("NUL bytes") << "no text" << false << false << QByteArray(4096, '\0') << none;
+    QTest::newRow("odd UTF-16, 3 bytes") << "no text" << false << false << QByteArray("\xff\xfe" "C") << none;
+    QTest::newRow("random bytes") << "no text" << false << false << []() {
+        QRandomGenerator random(38);
+        QByteArray bytes(64 * 1024, '\0');
+        for (char &c : bytes)
+            c = char(random.bounded(256));
+        return bytes;
+    }() << none;
 }
 
 void TestSettings::hostileFiles()
@@ -448,7 +493,8 @@ void TestSettings::hostileFiles()
         text += QByteArray(64 * 1024 - text.size() - 1, 'x') + '\n';
         QCOMPARE(text.size(), 64 * 1024);
         writeIni(text);
-    } else if (fixture == QLatin1String("malformed") || fixture == QLatin1String("broken UTF-16")) {
+    } else if (fixture == QLatin1String("malformed") || fixture == QLatin1String("broken UTF-16")
+               || fixture == QLatin1String("no text")) {
         writeIni(iniAfter);
     } else if (fixture == QLatin1String("UTF-8 with BOM")) {
         writeIni("\xef\xbb\xbf" + kStored);
@@ -490,7 +536,7 @@ void TestSettings::hostileFiles()
     if (fixture != QLatin1String("largest"))
         QCOMPARE(describeEntry(iniPath()), iniAfter);
     else
-        QCOMPARE(readIni(), kSaved);
+        QCOMPARE(readIni(), kSaved + ';' + QByteArray(64 * 1024 - kSaved.size() - 2, 'x') + '\n');
     QCOMPARE(describeEntry(target), targetAfter);
     // No temporary file is left behind.
     const QStringList left = QDir(QCoreApplication::applicationDirPath())
@@ -498,6 +544,71 @@ void TestSettings::hostileFiles()
                                             QDir::AllEntries | QDir::System);
     QCOMPARE(left, fixture == QLatin1String("stale lock") ? QStringList { QStringLiteral("Lumivane.ini.lock") }
                                                           : QStringList());
+}
+
+// A file another program holds for a moment is read once it is free.
+void TestSettings::unreadableFileIsTriedAgain()
+{
+    writeIni("[General]\nColor1=#ff0000\nFps=30\n");
+    const QByteArray ini = QFile::encodeName(iniPath());
+    QCOMPARE(chmod(ini.constData(), 0), 0);
+    PermissionsEnforced enforced;
+    QFile probe(iniPath());
+    QVERIFY(!probe.open(QIODevice::ReadOnly)); // the failure is real
+    std::thread release([ini] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(SettingsFile::UnreadableWait / 10));
+        chmod(ini.constData(), 0644);
+    });
+    QtLumivane widget;
+    release.join();
+    QCOMPARE(widget.color1(), QColor(Qt::red));
+    QCOMPARE(widget.fps(), 30);
+}
+
+// A file that could not be read while the widget was made: the defaults
+// are shown, and never saved over the file, also once it can be read.
+void TestSettings::fileNotReadIsNotSavedOver()
+{
+    const QByteArray red("[General]\nColor1=#ff0000\nColor2=#ff0000\nColor3=#ff0000\n");
+    writeIni(red);
+    const QByteArray ini = QFile::encodeName(iniPath());
+    QCOMPARE(chmod(ini.constData(), 0), 0);
+    QElapsedTimer clock;
+    std::unique_ptr<QtLumivane> widget;
+    {
+        PermissionsEnforced enforced;
+        clock.start();
+        widget = std::make_unique<QtLumivane>();
+    }
+    // Tried again for a while, but not for ever.
+    QVERIFY2(clock.elapsed() >= SettingsFile::UnreadableWait && clock.elapsed() < 10 * SettingsFile::UnreadableWait,
+             qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(widget->color1(), QColor(Qt::black));
+    QCOMPARE(chmod(ini.constData(), 0644), 0);
+    widget->setFps(60);
+    QString reason;
+    QVERIFY(!widget->saveSettings(&reason));
+    QVERIFY2(reason.contains(QStringLiteral("cannot be read")) && reason.contains(QStringLiteral("not saved over")),
+             qPrintable(reason));
+    QCOMPARE(readIni(), red);
+}
+
+// OK sets the four keys: the other lines stay, and a colour whose text
+// names none keeps its text unless the user changes that colour.
+void TestSettings::saveKeepsWhatItDoesNotSet()
+{
+    const QByteArray text("# mine\n[General]\nColor1=rgb(255,0,0) ; as I like it\nNote=keep me\nColor2=16711680\n"
+                          "Color3=ff0000\nColor1=#00ff00\n[Extra]\nFps=3\n");
+    writeIni(text);
+    QtLumivane widget;
+    QCOMPARE(widget.color1(), QColor(Qt::black));
+    QCOMPARE(widget.color2(), QColor(Qt::blue));
+    QCOMPARE(widget.color3(), QColor(Qt::red));
+    widget.setColor2(Qt::yellow);
+    widget.setFps(50);
+    QVERIFY(widget.saveSettings());
+    QCOMPARE(readIni(), QByteArray("# mine\n[General]\nColor1=rgb(255,0,0) ; as I like it\nNote=keep me\n"
+                                   "Color2=#ffff00\nColor3=#ff0000\nColor1=#00ff00\nFps=50\n[Extra]\nFps=3\n"));
 }
 
 // The settings live beside the executable even when its folder's name is

@@ -2,6 +2,7 @@
 // lumivane-render: writes one frame of the wave field to an image file, or
 // measures how fast the renderer is (--bench).
 #include "benchmark.h"
+#include "effect/colorname.h"
 #include "effect/rowkernelchoice.h"
 #include "effect/wavefield.h"
 
@@ -117,9 +118,9 @@ QString parse(const QStringList &args, Options *options)
             if (names.size() != 3)
                 return QStringLiteral("bad colours \"%1\": expected three, separated by commas").arg(args[i]);
             for (int c = 0; c < 3; ++c) {
-                options->colors[c] = QColor(names[c].trimmed());
+                options->colors[c] = ColorName::parse(names[c].trimmed());
                 if (!options->colors[c].isValid())
-                    return QStringLiteral("bad colour \"%1\"").arg(names[c]);
+                    return QStringLiteral("bad colour \"%1\": expected %2").arg(names[c], ColorName::forms());
             }
         } else if (arg == QLatin1String("-o")) {
             options->output = args[++i];

@@ -233,6 +233,16 @@ void TestSaver::settingsFileColours_data()
     oversized += QByteArray(64 * 1024, ';') + '\n';
     QTest::newRow("over 64 KiB") << oversized << QColor(Qt::black) << QColor(Qt::blue) << QColor(Qt::white)
         << QStringList();
+    // No settings file: the defaults, as without one, not all black.
+    QTest::newRow("NUL bytes") << QByteArray(4096, '\0') << QColor(Qt::black) << QColor(Qt::blue)
+                               << QColor(Qt::white) << QStringList();
+    QTest::newRow("3 bytes of odd UTF-16") << QByteArray("\xff\xfe" "C") << QColor(Qt::black) << QColor(Qt::blue)
+                                           << QColor(Qt::white) << QStringList();
+    // What --color1 takes is read from the file too; what names no colour
+    // keeps its default.
+    QTest::newRow("bare hex, a comment, another section")
+        << QByteArray("# mine\n[General]\nColor1=102030\nColor2=16711680\nColor3=00ff00\n[Extra]\nColor2=red\n")
+        << QColor(0x10, 0x20, 0x30) << QColor(Qt::blue) << QColor(0, 0xff, 0) << QStringList();
 }
 
 void TestSaver::settingsFileColours()

@@ -10,7 +10,8 @@
 # saver-killed, saver-syscommand, preview, preview-syscommand,
 # preview-invalid, configure-owned, configure-owned-gone,
 # configure-minimised, configure-hung, configure-stale, configure-plain,
-# settings-unicode, settings-hidden, settings-in-place.
+# settings-unicode, settings-hidden, settings-in-place, settings-locked,
+# settings-kept. filelock.exe is looked for beside <hostwindow.exe>.
 # Expects DISPLAY and WINEPREFIX in the environment, and the Wine loader in
 # $LUMIVANE_WINE (default /usr/lib/wine/wine64).
 set -eu
@@ -31,7 +32,8 @@ trap cleanup EXIT
 cp "$saver" "$work/Lumivane.scr"
 exe=$work/Lumivane.scr
 # Wine maps Z: to the root of the Linux file system.
-windows_exe="Z:$(printf '%s' "$exe" | tr / '\\')"
+windows_path() { printf 'Z:%s' "$1" | tr / '\\'; }
+windows_exe=$(windows_path "$exe")
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
@@ -386,6 +388,8 @@ settings-unicode)
     [ "$status" = 0 ] || fail "a key ended the saver with status $status"
     echo "$encoding: every pixel red"
   done
+  # OK over the UTF-16 file: its lines in plain UTF-8.
+  { printf '\377\376'; printf "$red" | crlf | iconv -f UTF-8 -t UTF-16LE; } >"$folder/Lumivane.ini"
   change_rate_then End Return
   [ "$status" = 0 ] || fail "the dialog ended with status $status"
   expected=$(printf '[General]\nColor1=#ff0000\nColor2=#ff0000\nColor3=#ff0000\nFps=100')
@@ -395,6 +399,55 @@ settings-unicode)
     && [ "$(grep -c "$(printf '\r')\$" "$folder/Lumivane.ini")" = 5 ] \
     || fail "not every line of the saved file ends in CRLF"
   echo "OK wrote plain UTF-8 with CRLF line ends: $(settings_file | tr '\n' ' ')"
+  ;;
+settings-locked)
+  # Another program holds the red settings file with no sharing while the
+  # dialog opens, longer than the dialog tries it again. Once it is free,
+  # OK says the file was not read and leaves it red; Escape then ends.
+  printf '[General]\r\nColor1=#ff0000\r\nColor2=#ff0000\r\nColor3=#ff0000\r\n' >"$work/Lumivane.ini"
+  cp "$work/Lumivane.ini" "$work/red.ini"
+  "$wine" "$(dirname "$host")/filelock.exe" "$(windows_path "$work/Lumivane.ini")" \
+    "$(windows_path "$work/release")" >"$work/lock.out" 2>&1 &
+  lock=$!
+  for _ in $(seq 1200); do grep -q locked "$work/lock.out" && break; sleep 0.1; done
+  grep -q locked "$work/lock.out" || { kill "$lock"; fail "the file was not locked: $(cat "$work/lock.out")"; }
+  start
+  id=$(window '^Lumivane') || { : >"$work/release"; exit 1; }
+  : >"$work/release"
+  wait "$lock" || fail "the lock ended badly"
+  click_slider "$id"
+  windows=$(xdotool search --onlyvisible --name '^Lumivane' 2>/dev/null | wc -l)
+  keys Return
+  # The dialog stays, and a message box says why.
+  for _ in $(seq 600); do
+    [ "$(xdotool search --onlyvisible --name '^Lumivane' 2>/dev/null | wc -l)" -gt "$windows" ] && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$pid" 2>/dev/null || fail "OK ended the dialog; the file holds: $(settings_file)"
+  [ "$(xdotool search --onlyvisible --name '^Lumivane' 2>/dev/null | wc -l)" -gt "$windows" ] \
+    || fail "OK showed no message"
+  cmp -s "$work/Lumivane.ini" "$work/red.ini" || fail "OK changed the file: $(settings_file)"
+  # Escape closes the message, then the dialog.
+  for _ in $(seq 10); do
+    keys Escape
+    for _ in $(seq 10); do kill -0 "$pid" 2>/dev/null && sleep 0.1; done
+    kill -0 "$pid" 2>/dev/null || break
+  done
+  finish
+  [ "$status" = 0 ] || fail "the dialog ended with status $status"
+  cmp -s "$work/Lumivane.ini" "$work/red.ini" || fail "the file changed: $(settings_file)"
+  echo "locked while the dialog opened: OK refused, the file still holds red, Escape ended with status 0"
+  ;;
+settings-kept)
+  # OK sets the four keys and keeps what the user wrote around them.
+  printf '# mine\r\n[General]\r\nColor1=ff0000\r\nNote=keep me\r\n[Extra]\r\nColor2=x\r\n' >"$work/Lumivane.ini"
+  change_rate_then End Return
+  [ "$status" = 0 ] || fail "the dialog ended with status $status"
+  expected=$(printf '# mine\n[General]\nColor1=#ff0000\nNote=keep me\nColor2=#0000ff\nColor3=#ffffff\nFps=100\n[Extra]\nColor2=x')
+  [ "$(settings_file)" = "$expected" ] || fail "unexpected settings file: $(settings_file)"
+  [ "$(tr -cd '\r' <"$work/Lumivane.ini" | wc -c)" = 9 ] || fail "not every line of the saved file ends in CRLF"
+  echo "OK kept the comment, the unknown key and the other section: $(settings_file | tr '\n' ' ')"
   ;;
 *)
   fail "unknown case $case_name"
