@@ -60,6 +60,13 @@ grep -q '^License: Expat$' "$doc/copyright" || fail "no licence in $doc/copyrigh
 version=$(dpkg-deb --field "$deb" Version)
 zcat "$doc/changelog.Debian.gz" | head -n 1 | grep -q -F "lumivane ($version)" \
   || fail "the changelog's first entry is not version $version"
+# Every file time is the commit's, the date of the changelog's entry, not
+# the build's: two builds of one commit give the same bytes.
+dated=$(zcat "$doc/changelog.Debian.gz" | sed -n 's/^ -- .*>  //p' | head -n 1)
+commit_time=$(date -u -d "$dated" '+%Y-%m-%d %H:%M:%S') || fail "no date in the changelog: '$dated'"
+times=$( (dpkg-deb --fsys-tarfile "$deb"; dpkg-deb --ctrl-tarfile "$deb") | TZ=UTC tar --list -v --full-time --ignore-zeros -f - \
+  | awk '{ print $4 " " $5 }' | sort -u)
+[ "$times" = "$commit_time" ] || fail "file times in the package other than the commit's ($commit_time): $times"
 # Packages before this one were all 0.0.0: apt must see this one as newer.
 dpkg --compare-versions "$version" gt 0.0.0 || fail "version $version does not sort after 0.0.0"
 
