@@ -41,6 +41,7 @@ Lumivane1F::Lumivane1F(QWidget *parent)
     : QtLumivane(parent)
 {
     setCursor(QCursor(Qt::BlankCursor));
+    setKeysLegend(true);
     // Only moves away from where the pointer rests now count.
     if (!s_bPositionKnown) {
         s_lastPosition = QCursor::pos();

@@ -170,6 +170,11 @@ bool showsNoWindows()
 
 int main(int argc, char *argv[])
 {
+#ifndef Q_OS_WIN
+    // A terminal's question is answered with no display and no window.
+    if (argc > 1 && RunOptions::answer(QString::fromLocal8Bit(argv[1])))
+        return 0;
+#endif
     const std::string noDisplay = Platform::missingDisplay(argc, argv);
     if (!noDisplay.empty()) {
         std::fprintf(stderr, "Lumivane: no display to open a window on (%s)\n", noDisplay.c_str());

@@ -5,6 +5,12 @@
 
 #include <QRegularExpression>
 
+#include <cstdio>
+
+#ifndef LUMIVANE_VERSION
+#define LUMIVANE_VERSION "unknown"
+#endif
+
 RunOptions::Option RunOptions::option(const QString &argument)
 {
     QString name = argument;
@@ -107,5 +113,60 @@ bool RunOptions::windowNumber(const QStringRef &text, std::int32_t *number)
         return false;
     // The low 32 bits are the handle, whichever way it was written.
     *number = std::int32_t(std::uint32_t(quint64(value)));
+    return true;
+}
+
+RunOptions::Request RunOptions::request(const QString &firstArgument)
+{
+    if (firstArgument == QLatin1String("-h") || firstArgument == QLatin1String("--help"))
+        return Request::Help;
+    if (firstArgument == QLatin1String("--version"))
+        return Request::Version;
+    return Request::None;
+}
+
+QString RunOptions::helpText()
+{
+    return QStringLiteral(
+               "Usage: Lumivane.scr [/s | /p HANDLE | /c[:HANDLE]] [options]\n"
+               "Lumivane, a screen saver: three sine waves summed per pixel, on a gradient\n"
+               "through three colours.\n"
+               "\n"
+               "The first argument chooses the mode (upper case works too):\n"
+               "  /s             the saver, full screen on every screen\n"
+               "  /p HANDLE      a live preview inside the window HANDLE (a decimal number)\n"
+               "  /c:HANDLE      the settings dialog, modal to the window HANDLE\n"
+               "  anything else, or nothing: the settings dialog\n"
+               "\n"
+               "Options of /s and /p, for this run only (the settings file is not changed):\n"
+               "  --color1 C     first colour: #rrggbb, rrggbb or a colour name\n"
+               "  --color2 C     second colour\n"
+               "  --color3 C     third colour\n"
+               "  --rate N       frames a second, %1 to %2\n"
+               "  --fps          start with the statistics overlay shown\n"
+               "Each may also be written with one dash, or as --rate=30.\n"
+               "\n"
+               "  -h, --help     this text\n"
+               "  --version      the version\n"
+               "\n"
+               "Keys in the saver: Space shows the statistics, 0, 1 and 2 choose the threads,\n"
+               "T runs as fast as possible; any other key, a click or moving the mouse ends it.\n")
+        .arg(MinimumRate)
+        .arg(MaximumRate);
+}
+
+QString RunOptions::versionText()
+{
+    return QStringLiteral("Lumivane %1\n").arg(QLatin1String(LUMIVANE_VERSION));
+}
+
+bool RunOptions::answer(const QString &firstArgument)
+{
+    const Request asked = request(firstArgument);
+    if (asked == Request::None)
+        return false;
+    const QString text = asked == Request::Help ? helpText() : versionText();
+    std::fputs(text.toLocal8Bit().constData(), stdout);
+    std::fflush(stdout);
     return true;
 }

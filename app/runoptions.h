@@ -30,6 +30,16 @@ public:
     // same handle either way). False for anything else, and for 0.
     static bool windowNumber(const QStringRef &text, std::int32_t *number);
 
+    // What a first argument asks a terminal for: -h or --help the modes and
+    // options, --version the version. Any other argument asks for nothing.
+    enum class Request { None, Help, Version };
+    static Request request(const QString &firstArgument);
+    static QString helpText();
+    static QString versionText();
+    // Prints on stdout what the first argument asks for; false when it asks
+    // for nothing.
+    static bool answer(const QString &firstArgument);
+
 private:
     enum class Option { Unknown, Color1, Color2, Color3, Rate, Fps };
 

@@ -29,10 +29,10 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION x11)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# xscreensaver runs the hack; xwininfo finds the root window for --root
-# when the launcher is run by hand.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xscreensaver")
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "x11-utils")
+# xscreensaver runs the hack, but the saver and its dialog need no daemon,
+# so it is only suggested, as Debian's own hack packages do; xwininfo finds
+# the root window for --root when the launcher is run by hand.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "xscreensaver, x11-utils")
 # md5sums and the other control files with the modes Debian's policy gives.
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
@@ -70,8 +70,14 @@ add_custom_command(OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/deb/changelog.Debian.gz"
   COMMAND gzip -9 -n -f -k "${CMAKE_CURRENT_BINARY_DIR}/deb/changelog.Debian"
   DEPENDS "${CMAKE_CURRENT_BINARY_DIR}/deb/changelog.Debian" VERBATIM)
 add_custom_target(lumivane_changelog ALL DEPENDS "${CMAKE_CURRENT_BINARY_DIR}/deb/changelog.Debian.gz")
-install(FILES "${CMAKE_CURRENT_BINARY_DIR}/deb/copyright" "${CMAKE_CURRENT_BINARY_DIR}/deb/changelog.Debian.gz"
-  DESTINATION "${lumivane_docdir}")
+# They describe the Debian package: an install under another prefix (per
+# user, /usr/local) leaves them out.
+install(CODE "
+  if(CMAKE_INSTALL_PREFIX STREQUAL \"/usr\")
+    file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${lumivane_docdir}\" TYPE FILE
+      PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ
+      FILES \"${CMAKE_CURRENT_BINARY_DIR}/deb/copyright\" \"${CMAKE_CURRENT_BINARY_DIR}/deb/changelog.Debian.gz\")
+  endif()")
 # Stripping leaves the compiler's .comment section; Debian's packages drop it.
 if(CMAKE_OBJCOPY)
   install(CODE "

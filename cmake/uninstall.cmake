@@ -1,9 +1,10 @@
 # SPDX-License-Identifier: MIT
 # Removes what `cmake --install` put in place, as install_manifest.txt in
-# the build folder lists it (one path a line, so spaces are fine), and then
-# the folders made for Lumivane alone (named lumivane or xscreensaver, or
-# xscreensaver's config folder) once they are empty. Shared folders such as
-# bin or share/man stay, even empty.
+# the build folder lists it (one path a line, so spaces are fine): the files,
+# then the folders the install made (the manifest lists them too) and those
+# made for Lumivane alone (named lumivane or xscreensaver, or xscreensaver's
+# config folder), once they are empty. Folders that were there before the
+# install, such as bin or share/man, stay, even empty.
 # Run as: cmake --build build --target uninstall (with the DESTDIR of the
 # install, if it had one)
 set(manifest "${LUMIVANE_BUILD_DIR}/install_manifest.txt")
@@ -12,9 +13,14 @@ if(NOT EXISTS "${manifest}")
 endif()
 file(STRINGS "${manifest}" files)
 set(folders)
+set(made)
 foreach(file IN LISTS files)
   # The manifest names the installed paths; a staged install is under DESTDIR.
   set(file "$ENV{DESTDIR}${file}")
+  if(IS_DIRECTORY "${file}" AND NOT IS_SYMLINK "${file}")
+    list(APPEND made "${file}")
+    continue()
+  endif()
   if(IS_SYMLINK "${file}" OR EXISTS "${file}")
     message(STATUS "Removing ${file}")
     file(REMOVE "${file}")
@@ -41,4 +47,13 @@ foreach(folder IN LISTS folders)
     file(REMOVE_RECURSE "${folder}")
     set(folder "${parent}")
   endwhile()
+endforeach()
+# The folders the install made, deepest first, each once it is empty.
+list(SORT made ORDER DESCENDING)
+foreach(folder IN LISTS made)
+  file(GLOB left LIST_DIRECTORIES true "${folder}/*" "${folder}/.*")
+  if(IS_DIRECTORY "${folder}" AND NOT left)
+    message(STATUS "Removing the empty folder ${folder}")
+    file(REMOVE_RECURSE "${folder}")
+  endif()
 endforeach()

@@ -1,9 +1,9 @@
 # SPDX-License-Identifier: MIT
 # The xscreensaver files made from the install paths, which may hold any
 # bytes: the launcher names the saver in one single-quoted shell word, the
-# description escapes what XML reserves, and the programs: line quotes the
-# launcher's path for the shell xscreensaver runs it through. Included by
-# the build and the install script; run as a script by the tests:
+# description escapes what XML reserves, and the programs: line names the
+# launcher as xscreensaver can find it. Included by the build and the
+# install script; run as a script by the tests:
 #   cmake -DLAUNCHER_IN=<lumivane.in> -DLAUNCHER_OUT=<file> -DLUMIVANE_SCR=<saver> -P xscreensaver.cmake
 #   cmake -DPROGRAMS_LINE_OUT=<file> -DLAUNCHER=<launcher> -P xscreensaver.cmake
 
@@ -27,17 +27,58 @@ function(lumivane_write_launcher input output saver)
   configure_file("${input}" "${output}" @ONLY)
 endfunction()
 
-# out: the line for the programs: list of ~/.xscreensaver. A ' in the path
-# is written as '"'"': that file reads a backslash as an escape of its own.
+# The folders xscreensaver puts in front of the PATH it runs hacks with
+# (Debian's, and the one of older releases).
+set(LUMIVANE_XSCREENSAVER_OWN_HACKDIRS /usr/libexec/xscreensaver /usr/lib/xscreensaver)
+
+# out: the line for the programs: list of ~/.xscreensaver, or empty when
+# xscreensaver cannot run the launcher from its path. xscreensaver takes a
+# hack for installed only when the line's first word, up to the first
+# blank, is a program on its PATH or an existing absolute path: so no
+# quotes, no blanks, and nothing that the shell it runs the line through,
+# or the file's own backslash escapes, would read.
 function(lumivane_programs_line out launcher)
-  string(REPLACE "'" "'\"'\"'" quoted "${launcher}")
-  set(${out} "\"Lumivane\"  '${quoted}' --root" PARENT_SCOPE)
+  get_filename_component(folder "${launcher}" DIRECTORY)
+  get_filename_component(name "${launcher}" NAME)
+  list(FIND LUMIVANE_XSCREENSAVER_OWN_HACKDIRS "${folder}" own)
+  if(own GREATER -1)
+    set(command "${name}")
+  elseif(launcher MATCHES "^/[A-Za-z0-9_./+,:@%=-]*$")
+    set(command "${launcher}")
+  else()
+    set(${out} "" PARENT_SCOPE)
+    return()
+  endif()
+  set(${out} "\"Lumivane\"  ${command} --root" PARENT_SCOPE)
+endfunction()
+
+# The message cmake --install prints: the line to add, or for a path the
+# line cannot carry, what to do instead.
+function(lumivane_programs_advice out launcher)
+  lumivane_programs_line(line "${launcher}")
+  if(line)
+    set(text "For xscreensaver, add this line to the programs: list of ~/.xscreensaver:  ${line}")
+  else()
+    lumivane_shell_quote(quoted "${launcher}")
+    set(text "xscreensaver cannot run the launcher from ${launcher}: its programs: list takes \
+only a path without blanks, quotes or other characters the shell reads. Link it from a folder \
+on the PATH that xscreensaver starts with, for example  sudo ln -s ${quoted} /usr/local/bin/lumivane  \
+and add this line to the programs: list of ~/.xscreensaver:  \"Lumivane\"  lumivane --root")
+  endif()
+  set(${out} "${text}" PARENT_SCOPE)
 endfunction()
 
 if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
   if(DEFINED PROGRAMS_LINE_OUT)
+    # The line, or an empty file and the advice when there can be none.
     lumivane_programs_line(line "${LAUNCHER}")
-    file(WRITE "${PROGRAMS_LINE_OUT}" "${line}\n")
+    if(line)
+      file(WRITE "${PROGRAMS_LINE_OUT}" "${line}\n")
+    else()
+      file(WRITE "${PROGRAMS_LINE_OUT}" "")
+      lumivane_programs_advice(advice "${LAUNCHER}")
+      message("${advice}")
+    endif()
   else()
     lumivane_write_launcher("${LAUNCHER_IN}" "${LAUNCHER_OUT}" "${LUMIVANE_SCR}")
   endif()

@@ -354,6 +354,7 @@ QtLumivane::Statistics QtLumivane::statistics() const
     s.iFps = _iFps;
     s.iFrames = _iFrames;
     s.dRenderTime = _dRenderTime;
+    s.bKeysLegend = _bKeysLegend;
     return s;
 }
 
@@ -376,7 +377,7 @@ QVector<QtLumivane::OverlayLine> QtLumivane::overlayLines(const Statistics &_sta
     const double maximum = 1000.0 / meanTime;
     const double percent = maximum * 100.0 / _statistics.iFps;
     const int h = _statistics.iHeight;
-    return {
+    QVector<OverlayLine> lines {
         { 20, QStringLiteral("%1 %2").arg(_statistics.sArchitecture, _statistics.sIdentifier) },
         { 60, threads },
         { 80, QStringLiteral("Frame %1 x %2 | %3 MPix").arg(_statistics.iWidth).arg(_statistics.iHeight).arg(double(megapixels), 0, 'g', -1) },
@@ -384,12 +385,17 @@ QVector<QtLumivane::OverlayLine> QtLumivane::overlayLines(const Statistics &_sta
         { 140, QStringLiteral("Render: %1").arg(_statistics.iFrames) },
         { 160, QStringLiteral("Maximum: %1 fps (%2 %)").arg(maximum, 0, 'f', 0).arg(percent, 0, 'f', 0) },
         { 180, QStringLiteral("Render time: %1 ms").arg(meanTime, 0, 'f', 0) },
+    };
+    if (!_statistics.bKeysLegend)
+        return lines;
+    lines += {
         { h - 100, QStringLiteral("-   0   - Main thread") },
         { h - 80, QStringLiteral("-   1   - 2 threads") },
         { h - 60, QStringLiteral("-   2   - Ideal number of threads") },
         { h - 40, QStringLiteral("-   t   - Toggles timer %1 fps / Maximum").arg(_statistics.iFps) },
         { h - 20, QStringLiteral("- Space - Toggles text on / off") },
     };
+    return lines;
 }
 
 void QtLumivane::drawOverlay()

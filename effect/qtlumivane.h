@@ -44,6 +44,9 @@ public:
         int iFps = 25;
         int iFrames = 0;
         double dRenderTime = 0.0;
+        // The legend of the command keys, shown only where the keys reach
+        // the widget.
+        bool bKeysLegend = true;
     };
     using OverlayLine = QPair<int, QString>; // baseline y, text
 
@@ -89,6 +92,10 @@ public:
     int threadMode() const { return _iThreadMode; }
     void setText(const bool &_bValue);
     bool text() const { return _bText; }
+    // Whether the overlay shows the command keys: the saver window, which
+    // passes them on, says so.
+    void setKeysLegend(const bool &_bValue) { _bKeysLegend = _bValue; }
+    bool keysLegend() const { return _bKeysLegend; }
     int frames() const { return _iFrames; }
     double renderTime() const { return _dRenderTime; }
     int idealThreads() const { return _iIdealThreads; }
@@ -144,6 +151,7 @@ private:
 
     int _iIdealThreads;
     bool _bText = false;
+    bool _bKeysLegend = false;
     QColor _cColor1 = Qt::black;
     QColor _cColor2 = Qt::blue;
     QColor _cColor3 = Qt::white;

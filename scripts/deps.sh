@@ -22,7 +22,7 @@ if [ "${1:-}" = "--test" ]; then
   test_run=yes
   packages="$packages
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix icoutils wine64 xz-utils file xscreensaver xscreensaver-data-extra x11-apps
-  libxml2-utils libxcb-damage0-dev lintian man-db qtbase5-private-dev
+  libxml2-utils libxcb-damage0-dev lintian man-db qtbase5-private-dev desktop-file-utils
   wine32:i386"
 fi
 

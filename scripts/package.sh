@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 # Builds the Debian package in build-deb/ (a folder of its own, so that no
 # developer build is reconfigured): a release build with Debian's hardening
-# flags and the settings kept per user, stripped by CPack.
+# flags and the settings kept per user, stripped by CPack; the same commit
+# gives the same package.
 # Prints the package's path last. Needs the packages of scripts/deps.sh.
 set -eu
 cd "$(dirname "$0")/.."
@@ -15,6 +16,16 @@ export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 CXXFLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
 LDFLAGS=$(dpkg-buildflags --get LDFLAGS)
 export CXXFLAGS LDFLAGS
+# One commit makes one package, byte for byte: every time in it (the files'
+# and the archive members') is the commit's, unless the caller sets another.
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+  SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null) || SOURCE_DATE_EPOCH=
+fi
+if [ -n "$SOURCE_DATE_EPOCH" ]; then
+  export SOURCE_DATE_EPOCH
+else
+  unset SOURCE_DATE_EPOCH
+fi
 rm -rf "$out"
 cmake -S . -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLUMIVANE_USER_SETTINGS=ON \
   -DLUMIVANE_BUILD_TESTS=OFF ${LUMIVANE_PACKAGE_CMAKE_ARGS:-}

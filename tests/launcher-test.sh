@@ -102,24 +102,21 @@ for help in --help -h -help; do
 done
 
 # Installed under a prefix full of shell syntax: the launcher finds the
-# saver, the programs: line runs it through a shell as xscreensaver does,
-# and nothing in the path runs as a command.
+# saver, nothing in the path runs as a command, and there is no programs:
+# line, which xscreensaver could not run from there.
 prefix="$work/Jo Smith \$HOME \`touch pwned\` \$(touch pwned) \"q\" 'a' ; # x"
 mkdir -p "$prefix/bin"
 cp "$source/tests/print-args.sh" "$prefix/bin/Lumivane.scr"
 if ! "$cmake" -DLAUNCHER_IN="$source/xscreensaver/lumivane.in" -DLAUNCHER_OUT="$prefix/lumivane" \
        -DLUMIVANE_SCR="$prefix/bin/Lumivane.scr" -P "$source/cmake/xscreensaver.cmake" ||
-   ! "$cmake" -DPROGRAMS_LINE_OUT="$work/line" -DLAUNCHER="$prefix/lumivane" -P "$source/cmake/xscreensaver.cmake"; then
+   ! "$cmake" -DPROGRAMS_LINE_OUT="$work/line" -DLAUNCHER="$prefix/lumivane" -P "$source/cmake/xscreensaver.cmake" \
+       >/dev/null 2>&1; then
   echo "FAIL: cannot make the launcher for '$prefix'"
   failures=$((failures + 1))
 else
   output=$(cd "$work/run" && XSCREENSAVER_WINDOW=0x20 "$prefix/lumivane" --root --rate 30 2>&1)
   [ "$output" = "/p 32 --rate 30" ] || { echo "FAIL: launcher under '$prefix': '$output'"; failures=$((failures + 1)); }
-  line=$(cat "$work/line")
-  command=${line#'"Lumivane"  '}
-  [ "$command" != "$line" ] || { echo "FAIL: programs line without its label: '$line'"; failures=$((failures + 1)); }
-  output=$(cd "$work/run" && XSCREENSAVER_WINDOW=0x20 /bin/sh -c "exec $command" 2>&1)
-  [ "$output" = "/p 32" ] || { echo "FAIL: programs line '$line' ran: '$output'"; failures=$((failures + 1)); }
+  [ ! -s "$work/line" ] || { echo "FAIL: a programs line for '$prefix': '$(cat "$work/line")'"; failures=$((failures + 1)); }
   if [ -n "$(ls -A "$work/run")" ]; then
     echo "FAIL: the install path ran a command: $(ls -A "$work/run")"
     failures=$((failures + 1))

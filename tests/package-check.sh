@@ -3,8 +3,9 @@
 # Checks a Debian package made by `cpack -G DEB`: lists it, unpacks it into
 # a temporary root and looks at what a user gets: the programs, the
 # xscreensaver launcher naming the installed saver, its description, the
-# manual pages, the licence and changelog, a version that sorts after the
-# first package's, and dependencies read from the Qt libraries. Then runs
+# desktop entries, the manual pages, the licence and changelog, a version
+# that sorts after the first package's, dependencies read from the Qt
+# libraries and xscreensaver only suggested. Then runs
 # lintian on it: any error fails, warnings and the rest are shown.
 # Usage: tests/package-check.sh <lumivane_..._arch.deb>
 set -eu
@@ -32,6 +33,22 @@ depends=$(dpkg-deb --field "$deb" Depends)
 for library in libqt5widgets5 libqt5gui5 libqt5core5a libxcb1; do
   echo "$depends" | grep -q "$library" || fail "Depends lacks $library: $depends"
 done
+# The settings dialog in the desktop's menus, with its icon, and the hack
+# for desktops that read applications/screensavers, as Debian's hacks ship.
+apps=$root/usr/share/applications
+grep -q -x 'Exec=/usr/bin/Lumivane.scr' "$apps/lumivane.desktop" || fail "no menu entry for the settings dialog"
+grep -q -x 'Icon=lumivane' "$apps/lumivane.desktop" || fail "the menu entry names no icon"
+[ -f "$root/usr/share/icons/hicolor/32x32/apps/lumivane.png" ] || fail "no icon lumivane.png"
+grep -q -x 'Exec=/usr/libexec/xscreensaver/lumivane --root' "$apps/screensavers/lumivane.desktop" \
+  || fail "no screensavers entry for the hack"
+for entry in "$apps/lumivane.desktop" "$apps/screensavers/lumivane.desktop"; do
+  # Hints (the Screensaver category is no main one) are no faults.
+  report=$(desktop-file-validate "$entry") || fail "desktop-file-validate: $report"
+  echo "$report" | grep -E -q ': (error|warning):' && fail "desktop-file-validate: $report"
+done
+# xscreensaver is suggested, not pulled in: the saver needs no daemon.
+dpkg-deb --field "$deb" Recommends | grep -q xscreensaver && fail "the package recommends xscreensaver"
+dpkg-deb --field "$deb" Suggests | grep -q -w xscreensaver || fail "the package does not suggest xscreensaver"
 for page in lumivane Lumivane.scr lumivane-render; do
   path=$(man -w -M "$root/usr/share/man" "$page") || fail "no manual page $page"
   # man prints roff's complaints about a page on standard error.
@@ -43,6 +60,13 @@ grep -q '^License: Expat$' "$doc/copyright" || fail "no licence in $doc/copyrigh
 version=$(dpkg-deb --field "$deb" Version)
 zcat "$doc/changelog.Debian.gz" | head -n 1 | grep -q -F "lumivane ($version)" \
   || fail "the changelog's first entry is not version $version"
+# Every file time is the commit's, the date of the changelog's entry, not
+# the build's: two builds of one commit give the same bytes.
+dated=$(zcat "$doc/changelog.Debian.gz" | sed -n 's/^ -- .*>  //p' | head -n 1)
+commit_time=$(date -u -d "$dated" '+%Y-%m-%d %H:%M:%S') || fail "no date in the changelog: '$dated'"
+times=$( (dpkg-deb --fsys-tarfile "$deb"; dpkg-deb --ctrl-tarfile "$deb") | TZ=UTC tar --list -v --full-time --ignore-zeros -f - \
+  | awk '{ print $4 " " $5 }' | sort -u)
+[ "$times" = "$commit_time" ] || fail "file times in the package other than the commit's ($commit_time): $times"
 # Packages before this one were all 0.0.0: apt must see this one as newer.
 dpkg --compare-versions "$version" gt 0.0.0 || fail "version $version does not sort after 0.0.0"
 

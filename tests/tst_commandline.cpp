@@ -30,15 +30,19 @@ namespace {
 
 using Arguments = QList<QByteArray>;
 
-enum class Expect { Runs, UsageError, NoWindows };
+enum class Expect { Runs, UsageError, NoWindows, Answers };
 
-// What the first argument chooses: the whole argument, lower-cased,
-// against "/s" and "/p"; everything else is settings mode.
+// What the first argument chooses: -h, --help and --version are answered
+// at once; otherwise the whole argument, lower-cased, against "/s" and
+// "/p"; everything else is settings mode.
 Expect expected(const Arguments &arguments)
 {
     if (arguments.isEmpty())
         return Expect::Runs;
-    const QByteArray mode = arguments.first().toLower();
+    const QByteArray first = arguments.first();
+    if (first == "-h" || first == "--help" || first == "--version")
+        return Expect::Answers;
+    const QByteArray mode = first.toLower();
     return mode == "/p" ? Expect::UsageError : mode == "/s" ? Expect::NoWindows : Expect::Runs;
 }
 
@@ -139,6 +143,8 @@ private slots:
     void randomCommandLines();
     void noDisplay_data();
     void noDisplay();
+    void answers_data();
+    void answers();
 
 private:
     bool finish(const Child &child, const Arguments &arguments, QString *why);
@@ -191,6 +197,12 @@ bool TestCommandLine::finish(const Child &child, const Arguments &arguments, QSt
         }
         return true;
     }
+    if (expect == Expect::Answers) {
+        const bool answered = !stillRunning && WIFEXITED(status) && WEXITSTATUS(status) == 0 && errors.isEmpty();
+        if (!answered)
+            *why = QStringLiteral("status %1, stderr: %2").arg(status).arg(QString::fromLocal8Bit(errors.left(2000)));
+        return answered;
+    }
     const int wanted = expect == Expect::UsageError ? 2 : 1;
     if (stillRunning || !WIFEXITED(status) || WEXITSTATUS(status) != wanted) {
         *why = QStringLiteral("wanted exit %4, got %1 %2: %3")
@@ -222,6 +234,7 @@ void TestCommandLine::randomCommandLines()
         { "/p", "0" }, { "/p", "-1" }, { "/p", "abc" }, { "/p", "2147483648" }, { "/p", "12", "34" },
         { "/p", "\xff\xfe\xfd" }, { "/p", QByteArray(100000, '7') }, { "/s:0" }, { "/p:655" },
         { " /s" }, { "/c" }, { "\xff" }, { QByteArray(130000, 'x') }, { "\xc3\x28", "/s" },
+        { "--help", "/s" }, { "/?" }, { "--HELP" },
     };
     QRandomGenerator random(31337);
     while (lists.size() < 120)
@@ -232,6 +245,7 @@ void TestCommandLine::randomCommandLines()
     int runs = 0;
     int usageErrors = 0;
     int refused = 0;
+    int answered = 0;
     for (int first = 0; first < lists.size(); first += kParallel) {
         QList<Child> children;
         for (int i = first; i < qMin(first + kParallel, int(lists.size())); ++i) {
@@ -243,11 +257,12 @@ void TestCommandLine::randomCommandLines()
             QString why;
             QVERIFY2(finish(children[i], arguments, &why), qPrintable(describe(arguments) + QLatin1Char(' ') + why));
             const Expect expect = expected(arguments);
-            (expect == Expect::Runs ? runs : expect == Expect::UsageError ? usageErrors : refused)++;
+            (expect == Expect::Runs ? runs : expect == Expect::UsageError ? usageErrors : expect == Expect::NoWindows ? refused : answered)++;
         }
     }
-    qInfo("%d command lines: %d kept running (settings mode), %d ended with exit code 2, %d with 1 (saver)",
-          int(lists.size()), runs, usageErrors, refused);
+    qInfo("%d command lines: %d kept running (settings mode), %d ended with exit code 2, %d with 1 (saver), "
+          "%d answered --help or --version",
+          int(lists.size()), runs, usageErrors, refused, answered);
 }
 
 void TestCommandLine::noDisplay_data()
@@ -314,6 +329,38 @@ void TestCommandLine::noDisplay()
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 1);
     QVERIFY2(errors.startsWith("Lumivane: ") && errors.count('\n') == 1 && errors.endsWith('\n'), errors.constData());
+}
+
+void TestCommandLine::answers_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("output");
+    const QByteArray help("  --color1 C ");
+    QTest::newRow("--help") << QStringList { QStringLiteral("--help") } << help;
+    QTest::newRow("-h, then a mode") << QStringList { QStringLiteral("-h"), QStringLiteral("/s") } << help;
+    QTest::newRow("--version") << QStringList { QStringLiteral("--version") }
+                               << QByteArray("Lumivane " LUMIVANE_VERSION "\n");
+}
+
+// -h, --help and --version print on stdout and end with status 0, with no
+// display to open a window on, so none is opened.
+void TestCommandLine::answers()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, output);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(_sProgram, arguments);
+    QVERIFY(program.waitForFinished(180000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    QCOMPARE(program.readAllStandardError(), QByteArray());
+    const QByteArray printed = program.readAllStandardOutput();
+    QVERIFY2(printed.contains(output), printed.constData());
 }
 
 LUMIVANE_TEST_MAIN(TestCommandLine)

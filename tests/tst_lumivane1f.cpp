@@ -82,6 +82,10 @@ void TestLumivane1F::constructionTellsTheSystem()
         QCOMPARE(window.cursor().shape(), Qt::BlankCursor);
         QVERIFY(window.windowFlags() & Qt::FramelessWindowHint);
         QVERIFY(window.windowFlags() & Qt::WindowStaysOnTopHint);
+        // The saver passes the command keys on, so its overlay names them;
+        // a plain effect widget (preview, dialog) gets no keys and names none.
+        QVERIFY(window.keysLegend());
+        QVERIFY(!QtLumivane().keysLegend());
         {
             // A screen's window going leaves the saver on the others running.
             Lumivane1F other;

@@ -349,6 +349,11 @@ void TestQtLumivane::overlayLines()
         QCOMPARE(lines[i].first, lines[i - 1].first + 20);
     QVERIFY(lines[11].first < state.iHeight);
     QVERIFY(lines[0].first > 0);
+
+    // Where the keys do not reach the widget (preview, dialog), no legend.
+    QtLumivane::Statistics keyless = state;
+    keyless.bKeysLegend = false;
+    QCOMPARE(QtLumivane::overlayLines(keyless), lines.mid(0, 7));
 }
 
 void TestQtLumivane::overlayPaintsOnlyItsLines()
@@ -359,12 +364,17 @@ void TestQtLumivane::overlayPaintsOnlyItsLines()
     widget.setColor2(kDark2);
     widget.setColor3(kDark3);
     widget.resize(600, 500);
+    widget.setKeysLegend(true); // as the saver window's
     widget.setText(true);
     tick(widget);
     const QImage &image = *widget.image();
     QVERIFY(hasWhite(image, QRect(10, 0, 590, 24)));      // line 1
     QVERIFY(hasWhite(image, QRect(10, 466, 590, 34)));    // line 12 at 480
     QVERIFY(!hasWhite(image, QRect(0, 190, 600, 196)));   // between the block and the legend
+    widget.setKeysLegend(false);
+    tick(widget);
+    QVERIFY(hasWhite(*widget.image(), QRect(10, 0, 590, 24)));
+    QVERIFY(!hasWhite(*widget.image(), QRect(0, 190, 600, 310))); // no legend
     widget.setText(false);
     tick(widget);
     QVERIFY(!hasWhite(*widget.image(), image.rect()));

@@ -29,6 +29,11 @@ private slots:
     void widgetTakesOverrides();
     void windowNumber_data();
     void windowNumber();
+}
+
+    void request_data();
+    void request();
+    void helpListsModesAndOptions();
 };
 
 void TestRunOptions::parse_data()
@@ -180,6 +185,46 @@ void TestRunOptions::windowNumber()
     std::int32_t read = 0;
     QCOMPARE(RunOptions::windowNumber(QStringRef(&text), &read), accepted);
     QCOMPARE(read, std::int32_t(number));
+}
+
+// Only the first argument's exact spelling asks a terminal for something;
+// everything else stays a mode or the settings dialog.
+void TestRunOptions::request_data()
+{
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<int>("request");
+    const int help = int(RunOptions::Request::Help);
+    const int version = int(RunOptions::Request::Version);
+    const int none = int(RunOptions::Request::None);
+    QTest::newRow("--help") << QStringLiteral("--help") << help;
+    QTest::newRow("-h") << QStringLiteral("-h") << help;
+    QTest::newRow("--version") << QStringLiteral("--version") << version;
+    for (const char *other : { "/?", "--HELP", "-H", "--help=1", "--helpme", "--versions", "/s", "/c", "", " --help" })
+        QTest::newRow(other) << QString::fromLatin1(other) << none;
+}
+
+void TestRunOptions::request()
+{
+    QFETCH(QString, argument);
+    QFETCH(int, request);
+    QCOMPARE(int(RunOptions::request(argument)), request);
+}
+
+// Every mode and every option the parser takes, in the help text.
+void TestRunOptions::helpListsModesAndOptions()
+{
+    const QString help = RunOptions::helpText();
+    const QStringList options { QStringLiteral("--color1"), QStringLiteral("--color2"), QStringLiteral("--color3"),
+                                QStringLiteral("--rate"), QStringLiteral("--fps") };
+    for (const QString &option : options) {
+        QVERIFY2(help.contains(QLatin1String("  ") + option + QLatin1Char(' ')), qPrintable(option));
+        QStringList problems;
+        RunOptions::parse({ option }, &problems);
+        QVERIFY2(!problems.join(QLatin1Char(' ')).contains(QLatin1String("unknown")), qPrintable(option));
+    }
+    for (const char *mode : { "  /s ", "  /p HANDLE ", "  /c:HANDLE ", "10 to 100" })
+        QVERIFY2(help.contains(QLatin1String(mode)), mode);
+    QVERIFY(RunOptions::versionText().startsWith(QLatin1String("Lumivane ")));
 }
 
 LUMIVANE_TEST_MAIN(TestRunOptions)

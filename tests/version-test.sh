@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 # The package version from cmake/version.cmake, in a throw-away repository:
 # each later commit sorts higher (also within the same day), the tagged
-# release higher still, and a tree outside git keeps the plain version.
+# release higher still, the commits after the release higher than its
+# package, and a tree outside git keeps the plain version.
 # Usage: version-test.sh <cmake/version.cmake>
 set -eu
 script=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
@@ -54,4 +55,16 @@ git -C "$tree" tag v0.1.0
 release=$(version)
 [ "$release" = 0.1.0 ] || fail "tagged release: $release"
 sorts_after "$release" "$third"
-echo "version-test: $first < $second < $third < $release"
+commit "2026-12-17T00:00:01Z" four
+after=$(version)
+hash=$(git -C "$tree" log -1 --format=%h)
+[ "$after" = "0.1.0+git20261217000001.$hash" ] || fail "after the release: $after"
+# As the package's versions, with the Debian revision.
+sorts_after "$after-1" "$release-1"
+commit "2026-12-17T00:00:02Z" five
+later=$(version)
+sorts_after "$later-1" "$after-1"
+# A tag of another version is no release of this one.
+git -C "$tree" tag v0.0.9
+[ "$(version)" = "$later" ] || fail "another version's tag changed the version: $(version)"
+echo "version-test: $first < $second < $third < $release < $after < $later"

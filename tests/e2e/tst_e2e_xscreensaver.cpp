@@ -3,7 +3,10 @@
 // daemon, told to blank, runs our launcher, which shows the wave field in the
 // daemon's window; told to unblank or to exit, the daemon ends the hack. The
 // launcher also runs from a folder whose name is full of shell syntax, named
-// on the programs: line in quotes with the settings page's options after it.
+// on the programs: line in quotes with the settings page's options after it
+// (chosen as the one hack). In random mode, xscreensaver's default, with
+// every system hack disabled, the line that cmake --install prints for a
+// per-user install makes xscreensaver run Lumivane at every activation.
 //
 // What the daemon (6.x: xscreensaver plus its xscreensaver-gfx helper) needs
 // to run headless here:
@@ -78,6 +81,8 @@ private slots:
     void cleanup();
     void hackShowsAndEnds_data();
     void hackShowsAndEnds();
+    void randomModeRunsIt_data();
+    void randomModeRunsIt();
 
 private:
     bool command(const QString &argument, QByteArray *output = nullptr) const;
@@ -88,6 +93,10 @@ private:
     // Anything at all still running from the temp directories.
     QStringList strayProcesses() const;
     QByteArray daemonLog();
+    // The line cmake --install prints for the launcher, empty if none.
+    QByteArray installedLine() const;
+    // Every hack of xscreensaver's system-wide list, disabled.
+    static QByteArray disabledSystemHacks();
     // True when the whole screen is made of default palette colours and
     // shows more than a handful of them; or, for red, is red all over.
     bool waveFieldShown(bool red, QString *why) const;
@@ -150,23 +159,25 @@ void TestXScreenSaver::init()
     QVERIFY(launcher.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
                                     | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
 
-    // As cmake --install prints it for a path that needs quoting.
+    // Quoted for the shell: xscreensaver runs the one hack chosen (mode one)
+    // from any path, but does not take it for installed (random mode).
     QByteArray quoted = QFile::encodeName(_sLauncher);
     quoted.replace('\'', "'\"'\"'");
-    const QByteArray programLine = folder.isEmpty()
-        ? QFile::encodeName(_sLauncher) + " --root" // as lumivane.xml runs it
-        : "\"Lumivane\"  '" + quoted + "' --root " + options.toUtf8();
-    const QByteArray settings = "mode: one\n"
-                                "selected: 0\n"
-                                "lock: False\n"
-                                "timeout: 0:30:00\n"
-                                "cycle: 0\n"
-                                "fade: False\n"
-                                "unfade: False\n"
-                                "splash: False\n"
-                                "dpmsEnabled: False\n"
-                                "grabDesktopImages: False\n"
-                                "programs: "
+    QFETCH(bool, random);
+    const QByteArray programLine = random ? installedLine() + " \\n\\\n" + disabledSystemHacks()
+        : folder.isEmpty()               ? QFile::encodeName(_sLauncher) + " --root" // as lumivane.xml runs it
+                                         : "\"Lumivane\"  '" + quoted + "' --root " + options.toUtf8();
+    const QByteArray settings = (random ? "mode: random\n" : "mode: one\n")
+        + QByteArray("selected: 0\n"
+                     "lock: False\n"
+                     "timeout: 0:30:00\n"
+                     "cycle: 0\n"
+                     "fade: False\n"
+                     "unfade: False\n"
+                     "splash: False\n"
+                     "dpmsEnabled: False\n"
+                     "grabDesktopImages: False\n"
+                     "programs: ")
         + programLine + '\n';
     QVERIFY(QDir(_pHome->path()).mkpath(QStringLiteral("home")));
     QVERIFY(QDir(_pHome->path()).mkpath(QStringLiteral("runtime")));
@@ -258,6 +269,56 @@ QByteArray TestXScreenSaver::daemonLog()
     return _sDaemonLog;
 }
 
+QByteArray TestXScreenSaver::installedLine() const
+{
+    QProcess cmake;
+    const QString out = _pHome->filePath(QStringLiteral("line"));
+    cmake.start(QStringLiteral(LUMIVANE_E2E_CMAKE),
+                { QStringLiteral("-DPROGRAMS_LINE_OUT=") + out, QStringLiteral("-DLAUNCHER=") + _sLauncher,
+                  QStringLiteral("-P"), QStringLiteral(LUMIVANE_E2E_XSCREENSAVER_SCRIPT) });
+    if (!cmake.waitForFinished(XServer::Timeout) || cmake.exitCode() != 0)
+        return {};
+    QFile file(out);
+    return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray();
+}
+
+QByteArray TestXScreenSaver::disabledSystemHacks()
+{
+    // The *programs: resource of xscreensaver's app-defaults: entries
+    // separated by \n, lines continued by a backslash. A leading "-"
+    // disables an entry, as xscreensaver-settings writes it.
+    QFile file(QStringLiteral("/etc/X11/app-defaults/XScreenSaver"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray list;
+    bool inList = false;
+    for (QByteArray line : file.readAll().split('\n')) {
+        if (!inList && !line.startsWith("*programs:"))
+            continue;
+        if (!inList) {
+            line.remove(0, int(qstrlen("*programs:")));
+            inList = true;
+        }
+        const bool continued = line.endsWith('\\');
+        if (continued)
+            line.chop(1);
+        list += line;
+        if (!continued)
+            break;
+    }
+    QByteArray disabled;
+    for (QByteArray entry : list.split('\\')) {
+        entry = entry.trimmed();
+        if (entry.startsWith('n'))
+            entry = entry.mid(1).trimmed(); // what followed a \n
+        while (entry.startsWith('-'))
+            entry = entry.mid(1).trimmed();
+        if (!entry.isEmpty())
+            disabled += "- " + entry + " \\n\\\n";
+    }
+    return disabled;
+}
+
 bool TestXScreenSaver::waveFieldShown(bool red, QString *why) const
 {
     const QImage frame = _server.grab(QRect(QPoint(0, 0), kScreen));
@@ -288,13 +349,14 @@ void TestXScreenSaver::hackShowsAndEnds_data()
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("options");
     QTest::addColumn<bool>("red");
+    QTest::addColumn<bool>("random");
 
-    QTest::newRow("deactivate") << QStringLiteral("-deactivate") << false << QString() << QString() << false;
-    QTest::newRow("exit") << QStringLiteral("-exit") << true << QString() << QString() << false;
+    QTest::newRow("deactivate") << QStringLiteral("-deactivate") << false << QString() << QString() << false << false;
+    QTest::newRow("exit") << QStringLiteral("-exit") << true << QString() << QString() << false << false;
     QTest::newRow("quoted folder, options")
         << QStringLiteral("-deactivate") << false
         << QStringLiteral("Jo Smith $HOME `touch pwned` $(touch pwned) \"q\" 'a' ; x")
-        << QStringLiteral("--color1 red --color2 ff0000 --color3 '#ff0000' --rate 30") << true;
+        << QStringLiteral("--color1 red --color2 ff0000 --color3 '#ff0000' --rate 30") << true << false;
 }
 
 void TestXScreenSaver::hackShowsAndEnds()
@@ -337,6 +399,37 @@ void TestXScreenSaver::hackShowsAndEnds()
     // from the temporary files; nothing in the folder's name ran.
     QCOMPARE(strayProcesses(), QStringList());
     QVERIFY(!QFile::exists(_pHome->filePath(QStringLiteral("home/pwned"))));
+}
+
+void TestXScreenSaver::randomModeRunsIt_data()
+{
+    // Read by init(), as above: the launcher where a per-user install puts
+    // it (README), under the daemon's home.
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("options");
+    QTest::addColumn<bool>("random");
+    QTest::newRow("per-user install") << QStringLiteral(".local/bin") << QString() << true;
+}
+
+void TestXScreenSaver::randomModeRunsIt()
+{
+    // A temporary folder whose path xscreensaver could not run either
+    // (TMPDIR with a blank) leaves nothing to test here.
+    if (!QRegularExpression(QStringLiteral("^/[A-Za-z0-9_./+,:@%=-]*$")).match(_sLauncher).hasMatch())
+        QSKIP("the temporary folder's path holds characters a programs: line cannot carry");
+    QVERIFY2(!installedLine().isEmpty(), "no programs: line for the launcher");
+    const int kActivations = 3;
+    for (int i = 0; i < kActivations; ++i) {
+        QVERIFY(saverProcesses().isEmpty());
+        QVERIFY(command(QStringLiteral("-activate")));
+        // The daemon says at once when it finds no hack it could run.
+        QTRY_VERIFY2_WITH_TIMEOUT(!saverProcesses().isEmpty() || daemonLog().contains("no programs enabled"),
+                                  daemonLog().right(4000).constData(), XServer::Timeout);
+        QVERIFY2(!daemonLog().contains("no programs enabled"), daemonLog().right(4000).constData());
+        QVERIFY(command(QStringLiteral("-deactivate")));
+        QTRY_VERIFY2_WITH_TIMEOUT(saverProcesses().isEmpty(), qPrintable(saverProcesses().join(QLatin1Char('\n'))),
+                                  LumivaneCopy::EndTimeout);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestXScreenSaver)
