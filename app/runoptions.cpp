@@ -139,7 +139,7 @@ QString RunOptions::helpText()
                "  anything else, or nothing: the settings dialog\n"
                "\n"
                "Options of /s and /p, for this run only (the settings file is not changed):\n"
-               "  --color1 C     first colour: #rrggbb, rrggbb or a colour name\n"
+               "  --color1 C     first colour: #rgb, #rrggbb, rrggbb or a colour name\n"
                "  --color2 C     second colour\n"
                "  --color3 C     third colour\n"
                "  --rate N       frames a second, %1 to %2\n"

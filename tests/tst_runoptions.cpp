@@ -29,8 +29,6 @@ private slots:
     void widgetTakesOverrides();
     void windowNumber_data();
     void windowNumber();
-}
-
     void request_data();
     void request();
     void helpListsModesAndOptions();
