@@ -104,7 +104,7 @@ int runSettings(Platform::WindowHandle owner)
 bool toolkitOptionTakesValue(const QByteArray &option)
 {
     static const char *const withValue[] = { "platform", "platformpluginpath", "platformtheme", "plugin",
-                                              "display", "geometry", "qwindowgeometry", "qwindowicon",
+                                              "display", "geometry", "qwindowgeometry", "qwindowicon", "icon",
                                               "qwindowtitle", "title", "name", "session", "style",
                                               "stylesheet", "visual", "ncols", "cmap" };
     const QByteArray name = option.startsWith("--") ? option.mid(2) : option.mid(1);
@@ -172,6 +172,11 @@ bool showsNoWindows()
 
 int main(int argc, char *argv[])
 {
+    const std::string refused = Platform::prepareForLimits();
+    if (!refused.empty()) {
+        std::fprintf(stderr, "Lumivane: %s\n", refused.c_str());
+        return 1;
+    }
     const std::string noDisplay = Platform::missingDisplay(argc, argv);
     if (!noDisplay.empty()) {
         std::fprintf(stderr, "Lumivane: no display to open a window on (%s)\n", noDisplay.c_str());

@@ -6,11 +6,42 @@
 #include <QByteArray>
 #include <QList>
 
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <xcb/xcb.h>
 
 namespace Platform {
 
 namespace {
+
+// Descriptors the toolkit takes as it starts and runs: the X connection,
+// the event loops' wake-ups, the font configuration and the icon caches.
+// With fewer it aborts as it starts, in a library that cannot be asked to
+// do without.
+const int kDescriptorsToStart = 7;
+// Below this many free descriptors the toolkit's window buffers in shared
+// memory are left out: the X server hands over each segment as a
+// descriptor, and one that cannot be received leaves the toolkit waiting
+// for good for the reply it came in.
+const int kDescriptorsForSharedMemory = 24;
+
+// How many descriptors below the limit are free, counted up to enough.
+int freeDescriptors(int enough)
+{
+    rlimit limit {};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return enough;
+    int found = 0;
+    for (rlim_t fd = 0; fd < limit.rlim_cur && found < enough; ++fd) {
+        if (fcntl(int(fd), F_GETFD) == -1 && errno == EBADF)
+            ++found;
+    }
+    return found;
+}
 
 // The toolkit's platform: "-platform name" on the command line, else
 // QT_QPA_PLATFORM, else the X11 one ("xcb").
@@ -67,6 +98,25 @@ std::string missingDisplay(int argc, char *argv[])
             missing = why;
     }
     return missing.toStdString();
+}
+
+std::string prepareForLimits()
+{
+    // A write past the file size limit (ulimit -f), such as a warning to a
+    // stderr redirected into a file, fails like any other failed write
+    // rather than ending the process.
+    std::signal(SIGXFSZ, SIG_IGN);
+
+    const int available = freeDescriptors(kDescriptorsForSharedMemory);
+    if (available < kDescriptorsToStart) {
+        return "too few file descriptors to start: " + std::to_string(available) + " free below the limit (ulimit -n), "
+            + std::to_string(kDescriptorsToStart) + " needed";
+    }
+    if (available < kDescriptorsForSharedMemory && qEnvironmentVariableIsEmpty("QT_XCB_NO_MITSHM")) {
+        std::fprintf(stderr, "Lumivane: only %d file descriptors free; drawing without shared memory\n", available);
+        qputenv("QT_XCB_NO_MITSHM", "1");
+    }
+    return {};
 }
 
 void leaveOutOpenGl()

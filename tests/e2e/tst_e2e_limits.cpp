@@ -2,7 +2,8 @@
 // The real program where the system refuses it things: a session bus that
 // accepts connections but never answers, and a user at their process limit,
 // where no further thread can be started (at start, and again after the
-// pool's idle threads have ended). Every mode still comes up and ends.
+// pool's idle threads have ended), and few file descriptors. Every mode
+// still comes up and ends, or says in one line why it cannot start.
 #include "lumivanecopy.h"
 #include "xserver.h"
 
@@ -46,12 +47,20 @@ private slots:
     void silentSessionBus();
     void processLimit_data();
     void processLimit();
+    void tooFewDescriptors_data();
+    void tooFewDescriptors();
+    void fewDescriptors_data();
+    void fewDescriptors();
 
 private:
     // The dialog: a viewable top-level smaller than the screen.
     xcb_window_t waitForDialog() const;
     xcb_window_t startHost(QProcess &host);
     bool pressInto(xcb_window_t window, const char *key) const;
+    // The mode's arguments; for "/p" a host window is started first.
+    QStringList modeArguments(const QString &mode, QProcess &host);
+    // Starts the copy under prlimit with the given limit option.
+    void startLimited(QProcess &run, const LumivaneCopy &copy, const QString &limit, const QStringList &arguments);
 
     XServer _server;
     const QRect _screen { 0, 0, 640, 480 };
@@ -230,6 +239,84 @@ void TestLimits::processLimit()
     QVERIFY2(LumivaneCopy::waitForExit(&run, XServer::Timeout), LumivaneCopy::describe(&run));
     QCOMPARE(run.exitCode(), 0);
     host.waitForFinished(XServer::Timeout);
+}
+
+QStringList TestLimits::modeArguments(const QString &mode, QProcess &host)
+{
+    if (mode == QLatin1String("/p")) {
+        const xcb_window_t hostWindow = startHost(host);
+        return hostWindow == XCB_WINDOW_NONE ? QStringList() : QStringList { mode, QString::number(hostWindow) };
+    }
+    return mode.isEmpty() ? QStringList() : QStringList { mode };
+}
+
+void TestLimits::startLimited(QProcess &run, const LumivaneCopy &copy, const QString &limit,
+                              const QStringList &arguments)
+{
+    run.setProcessEnvironment(_server.environment());
+    run.start(QStringLiteral("prlimit"), QStringList { limit, copy.program() } + arguments);
+}
+
+void TestLimits::tooFewDescriptors_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<int>("limit");
+    for (int limit = 6; limit <= 9; ++limit) {
+        for (const char *mode : { "/s", "/p", "" }) {
+            QTest::addRow("%s at %d", *mode ? mode : "dialog", limit) << QString::fromLatin1(mode) << limit;
+        }
+    }
+}
+
+// Too few descriptors for the toolkit to start: one line and status 1, as
+// for a missing display, never an abort inside a library.
+void TestLimits::tooFewDescriptors()
+{
+    QFETCH(QString, mode);
+    QFETCH(int, limit);
+    LumivaneCopy copy;
+    QVERIFY(copy.isValid());
+    QProcess host;
+    const QStringList arguments = modeArguments(mode, host);
+    QVERIFY(mode.isEmpty() || !arguments.isEmpty());
+    QProcess run;
+    startLimited(run, copy, QStringLiteral("--nofile=%1").arg(limit), arguments);
+    QVERIFY2(LumivaneCopy::waitForExit(&run, LumivaneCopy::EndTimeout), LumivaneCopy::describe(&run));
+    const QByteArray errors = run.readAllStandardError();
+    QCOMPARE(run.exitCode(), 1);
+    QVERIFY2(errors.count('\n') == 1 && errors.contains("file descriptors"), errors.constData());
+    host.close();
+}
+
+void TestLimits::fewDescriptors_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<int>("limit");
+    QTest::newRow("dialog at 10") << QString() << 10;
+    QTest::newRow("dialog at 11") << QString() << 11;
+    QTest::newRow("/s at 10") << QStringLiteral("/s") << 10;
+}
+
+// Just enough descriptors: the mode comes up, says what it does without,
+// and ends on Escape (the dialog used to wait for good for a reply that
+// carried a descriptor it could not receive).
+void TestLimits::fewDescriptors()
+{
+    QFETCH(QString, mode);
+    QFETCH(int, limit);
+    LumivaneCopy copy;
+    QVERIFY(copy.isValid());
+    QProcess host;
+    QProcess run;
+    startLimited(run, copy, QStringLiteral("--nofile=%1").arg(limit), modeArguments(mode, host));
+    const xcb_window_t window = mode.isEmpty() ? waitForDialog() : _server.waitForWindow(_screen);
+    QVERIFY2(window != XCB_WINDOW_NONE, "no window; " + LumivaneCopy::describe(&run));
+    if (!mode.isEmpty())
+        QVERIFY2(_server.waitForChange(_screen), "no frames; " + LumivaneCopy::describe(&run));
+    QVERIFY(pressInto(window, "Escape"));
+    QVERIFY2(LumivaneCopy::waitForExit(&run, LumivaneCopy::EndTimeout), LumivaneCopy::describe(&run));
+    QCOMPARE(run.exitCode(), 0);
+    QVERIFY(run.readAllStandardError().contains("without shared memory"));
 }
 
 QTEST_GUILESS_MAIN(TestLimits)
