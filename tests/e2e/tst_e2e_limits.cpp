@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <signal.h>
@@ -51,6 +52,8 @@ private slots:
     void tooFewDescriptors();
     void fewDescriptors_data();
     void fewDescriptors();
+    void noFileSize_data();
+    void noFileSize();
 
 private:
     // The dialog: a viewable top-level smaller than the screen.
@@ -317,6 +320,34 @@ void TestLimits::fewDescriptors()
     QVERIFY2(LumivaneCopy::waitForExit(&run, LumivaneCopy::EndTimeout), LumivaneCopy::describe(&run));
     QCOMPARE(run.exitCode(), 0);
     QVERIFY(run.readAllStandardError().contains("without shared memory"));
+}
+
+void TestLimits::noFileSize_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::newRow("/s") << QStringLiteral("/s");
+    QTest::newRow("dialog") << QString();
+}
+
+// No file may grow (ulimit -f 0) and stderr goes to a file: the toolkit's
+// warning about an unknown style cannot be written, and the mode goes on.
+void TestLimits::noFileSize()
+{
+    QFETCH(QString, mode);
+    LumivaneCopy copy;
+    QVERIFY(copy.isValid());
+    QTemporaryDir logs;
+    QVERIFY(logs.isValid());
+    QProcess host;
+    QProcess run;
+    run.setStandardErrorFile(logs.filePath(QStringLiteral("stderr")));
+    startLimited(run, copy, QStringLiteral("--fsize=0"),
+                 modeArguments(mode, host) + QStringList { QStringLiteral("-style"), QStringLiteral("none-such") });
+    const xcb_window_t window = mode.isEmpty() ? waitForDialog() : _server.waitForWindow(_screen);
+    QVERIFY2(window != XCB_WINDOW_NONE, "no window; " + LumivaneCopy::describe(&run));
+    QVERIFY(pressInto(window, "Escape"));
+    QVERIFY2(LumivaneCopy::waitForExit(&run, LumivaneCopy::EndTimeout), LumivaneCopy::describe(&run));
+    QCOMPARE(run.exitCode(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestLimits)
