@@ -131,15 +131,21 @@ QByteArray modeSwitch(int argc, char *argv[])
 
 // The saver and the preview need no session bus, and one that does not
 // answer would hold their first show; the dialog keeps it for screen
-// readers unless it does not answer soon.
+// readers unless it does not answer soon. None is started for it.
 void chooseSessionBus(const QByteArray &mode)
 {
-    if (mode == "/s" || mode == "/p") {
-        Platform::keepOffSessionBus();
-    } else if (!Platform::sessionBusAnswers(kSessionBusWait)) {
-        std::fprintf(stderr, "Lumivane: the session bus does not answer; going on without it (no screen reader)\n");
-        Platform::keepOffSessionBus();
+    if (mode != "/s" && mode != "/p") {
+        switch (Platform::sessionBusState(kSessionBusWait)) {
+        case Platform::SessionBus::Answers:
+            return;
+        case Platform::SessionBus::Silent:
+            std::fprintf(stderr, "Lumivane: the session bus does not answer; going on without it (no screen reader)\n");
+            break;
+        case Platform::SessionBus::Missing:
+            break;
+        }
     }
+    Platform::keepOffSessionBus();
 }
 
 // The saver covers each whole screen: the toolkit's options that would

@@ -55,11 +55,16 @@ void leaveOutOpenGl();
 // accepts but never answers holds that show for minutes. Called before the
 // application object exists. Where there is no such bus, nothing to do.
 void keepOffSessionBus();
-// Whether the session bus the toolkit would use answers within milliseconds:
-// false only for one that is named and accepts, or cannot be reached at
-// once, but does not answer in time. Called before the application object
-// exists; true where there is no such bus to ask.
-bool sessionBusAnswers(int milliseconds);
+enum class SessionBus { Answers, Silent, Missing };
+// How the session bus the toolkit would use stands, asked within
+// milliseconds: the entries of DBUS_SESSION_BUS_ADDRESS in order (a
+// transport that cannot be asked counts as answering) or, with that unset,
+// the socket "bus" in XDG_RUNTIME_DIR. Silent: it accepts, or keeps the
+// connection pending, and says nothing in time. Missing: nothing named can
+// be reached, where the bus library would start a bus of its own, and
+// always where there is no such bus. Called before the application object
+// exists.
+SessionBus sessionBusState(int milliseconds);
 
 // The processor as the overlay names it: architecture and identifier.
 std::string processorArchitecture();
