@@ -7,10 +7,14 @@
 #include <QList>
 
 #include <cerrno>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
+#include <mutex>
+#include <vector>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/resource.h>
 #include <xcb/xcb.h>
 
@@ -28,6 +32,50 @@ const int kDescriptorsToStart = 7;
 // descriptor, and one that cannot be received leaves the toolkit waiting
 // for good for the reply it came in.
 const int kDescriptorsForSharedMemory = 24;
+
+// Threads the toolkit starts beside the main one and cannot do without: the
+// reader of the X connection (without it no input arrives) and the session
+// bus's manager, which even a bus kept off needs; the toolkit waits for good
+// for one that could not start.
+const int kThreadsToStart = 2;
+
+// Where the threads of a trial wait until all of them are counted.
+struct Gate
+{
+    std::mutex lock;
+    std::condition_variable opened;
+    bool open = false;
+};
+
+void *waitAtGate(void *data)
+{
+    auto *gate = static_cast<Gate *>(data);
+    std::unique_lock<std::mutex> hold(gate->lock);
+    gate->opened.wait(hold, [gate] { return gate->open; });
+    return nullptr;
+}
+
+// How many threads can run beside this one at once (the process limit,
+// ulimit -u, counts every thread of the user), tried up to enough.
+int threadsThatStart(int enough)
+{
+    Gate gate;
+    std::vector<pthread_t> threads;
+    for (int i = 0; i < enough; ++i) {
+        pthread_t thread;
+        if (pthread_create(&thread, nullptr, waitAtGate, &gate) != 0)
+            break;
+        threads.push_back(thread);
+    }
+    {
+        std::lock_guard<std::mutex> hold(gate.lock);
+        gate.open = true;
+    }
+    gate.opened.notify_all();
+    for (pthread_t thread : threads)
+        pthread_join(thread, nullptr);
+    return int(threads.size());
+}
 
 // How many descriptors below the limit are free, counted up to enough.
 int freeDescriptors(int enough)
@@ -111,6 +159,11 @@ std::string prepareForLimits()
     if (available < kDescriptorsToStart) {
         return "too few file descriptors to start: " + std::to_string(available) + " free below the limit (ulimit -n), "
             + std::to_string(kDescriptorsToStart) + " needed";
+    }
+    const int threads = threadsThatStart(kThreadsToStart);
+    if (threads < kThreadsToStart) {
+        return "the process limit (ulimit -u) leaves " + std::to_string(threads) + " of the "
+            + std::to_string(kThreadsToStart) + " threads the toolkit needs to take input";
     }
     if (available < kDescriptorsForSharedMemory && qEnvironmentVariableIsEmpty("QT_XCB_NO_MITSHM")) {
         std::fprintf(stderr, "Lumivane: only %d file descriptors free; drawing without shared memory\n", available);

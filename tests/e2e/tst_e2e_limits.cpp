@@ -12,7 +12,13 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cstring>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -35,6 +41,45 @@ int poolThreads(qint64 pid)
     return count;
 }
 
+// A listener that takes connections into its backlog and never reads or
+// answers: a session bus that accepts and stays silent.
+class SilentListener
+{
+public:
+    ~SilentListener()
+    {
+        if (_fd >= 0)
+            ::close(_fd);
+    }
+    // The port on the loopback address, or 0.
+    int listenTcp()
+    {
+        _fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (_fd < 0 || ::bind(_fd, reinterpret_cast<sockaddr *>(&address), length) != 0 || ::listen(_fd, 16) != 0
+            || ::getsockname(_fd, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+            return 0;
+        return ntohs(address.sin_port);
+    }
+    bool listenUnix(const QString &path)
+    {
+        _fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        const QByteArray name = QFile::encodeName(path);
+        if (_fd < 0 || size_t(name.size()) >= sizeof address.sun_path)
+            return false;
+        std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+        return ::bind(_fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 && ::listen(_fd, 16) == 0;
+    }
+
+private:
+    int _fd = -1;
+};
+
 } // namespace
 
 class TestLimits : public QObject
@@ -46,8 +91,11 @@ private slots:
     void cleanupTestCase();
     void silentSessionBus_data();
     void silentSessionBus();
+    void noSessionBus();
     void processLimit_data();
     void processLimit();
+    void tooFewProcesses_data();
+    void tooFewProcesses();
     void tooFewDescriptors_data();
     void tooFewDescriptors();
     void fewDescriptors_data();
@@ -60,6 +108,15 @@ private:
     xcb_window_t waitForDialog() const;
     xcb_window_t startHost(QProcess &host);
     bool pressInto(xcb_window_t window, const char *key) const;
+    // The environment of a run under a limit. Under the sanitizers their own
+    // probes need what the limit leaves none of: the check of an object's
+    // type tests memory through a pipe (at a descriptor limit it reports a
+    // sound object as broken), the leak check runs on a task of its own. So
+    // type reports do not end the run, and leaks are not checked.
+    QProcessEnvironment limitedEnvironment() const;
+    // Why the test may not run the program as kUser, a user with no
+    // processes of its own that its process limit would count; or null.
+    static const char *limitUserMissing();
     // The mode's arguments; for "/p" a host window is started first.
     QStringList modeArguments(const QString &mode, QProcess &host);
     // Starts the copy under prlimit with the given limit option.
@@ -134,17 +191,43 @@ bool TestLimits::pressInto(xcb_window_t window, const char *key) const
 void TestLimits::silentSessionBus_data()
 {
     QTest::addColumn<bool>("saver");
-    QTest::newRow("/s") << true;
-    QTest::newRow("dialog") << false;
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("inRuntimeDir");
+    // "stopped" is the stopped dbus-daemon, "tcp" the test's own listener
+    // that takes connections into its backlog and never reads them.
+    QTest::newRow("/s, stopped bus") << true << QStringLiteral("stopped") << false;
+    QTest::newRow("dialog, stopped bus") << false << QStringLiteral("stopped") << false;
+    QTest::newRow("dialog, loopback TCP") << false << QStringLiteral("tcp:host=127.0.0.1,port=%1") << false;
+    QTest::newRow("/s, loopback TCP") << true << QStringLiteral("tcp:host=127.0.0.1,port=%1") << false;
+    QTest::newRow("dialog, behind an unreachable entry")
+        << false << QStringLiteral("unix:path=/nonexistent/bus;tcp:host=127.0.0.1,port=%1") << false;
+    QTest::newRow("dialog, unset, the runtime folder's bus") << false << QString() << true;
+    QTest::newRow("/s, unset, the runtime folder's bus") << true << QString() << true;
 }
 
 void TestLimits::silentSessionBus()
 {
     QFETCH(bool, saver);
-    if (_sBusAddress.isEmpty())
-        QSKIP("no dbus-daemon to stand in for a session bus");
+    QFETCH(QString, address);
+    QFETCH(bool, inRuntimeDir);
     QProcessEnvironment environment = _server.environment();
-    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), _sBusAddress);
+    environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    QTemporaryDir runtimeDir;
+    QVERIFY(runtimeDir.isValid());
+    SilentListener listener;
+    if (address == QLatin1String("stopped")) {
+        if (_sBusAddress.isEmpty())
+            QSKIP("no dbus-daemon to stand in for a session bus");
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), _sBusAddress);
+    } else if (inRuntimeDir) {
+        QVERIFY(QFile::setPermissions(runtimeDir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QVERIFY(listener.listenUnix(runtimeDir.filePath(QStringLiteral("bus"))));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir.path());
+    } else {
+        const int port = listener.listenTcp();
+        QVERIFY(port > 0);
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address.arg(port));
+    }
     LumivaneCopy copy;
     QVERIFY(copy.isValid());
     QProcess *run = copy.start(saver ? QStringList { QStringLiteral("/s") } : QStringList(), environment);
@@ -155,6 +238,42 @@ void TestLimits::silentSessionBus()
     QVERIFY(pressInto(window, "Escape"));
     QVERIFY2(LumivaneCopy::waitForExit(run, XServer::Timeout), LumivaneCopy::describe(run));
     QCOMPARE(run->exitCode(), 0);
+    const QByteArray errors = run->readAllStandardError();
+    if (!saver)
+        QVERIFY2(errors.count("session bus does not answer") == 1, errors.constData());
+}
+
+// No session bus at all: the dialog starts none of its own (the bus
+// library would launch one for the display, and leave it running), and
+// writes nothing for one into the home folder.
+void TestLimits::noSessionBus()
+{
+    QProcessEnvironment environment = _server.environment();
+    environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    environment.insert(QStringLiteral("HOME"), home.path());
+    LumivaneCopy copy;
+    QVERIFY(copy.isValid());
+    QProcess *run = copy.start({}, environment);
+    const xcb_window_t window = waitForDialog();
+    QVERIFY2(window != XCB_WINDOW_NONE, "no window; " + LumivaneCopy::describe(run));
+    QVERIFY(pressInto(window, "Escape"));
+    QVERIFY2(LumivaneCopy::waitForExit(run, XServer::Timeout), LumivaneCopy::describe(run));
+    QCOMPARE(run->exitCode(), 0);
+    QVERIFY2(!QFileInfo::exists(home.filePath(QStringLiteral(".dbus"))), "a session bus was launched");
+    // A launched bus announces itself on the display as a selection.
+    QFile machineId(QStringLiteral("/etc/machine-id"));
+    if (machineId.open(QIODevice::ReadOnly)) {
+        const QByteArray name = "_DBUS_SESSION_BUS_SELECTION_" + qgetenv("USER") + '_' + machineId.readAll().trimmed();
+        xcb_connection_t *c = _server.connection();
+        xcb_get_selection_owner_reply_t *owner = xcb_get_selection_owner_reply(
+            c, xcb_get_selection_owner(c, _server.atom(name.constData())), nullptr);
+        QVERIFY(owner);
+        const xcb_window_t ownerWindow = owner->owner;
+        free(owner);
+        QCOMPARE(ownerWindow, xcb_window_t(XCB_WINDOW_NONE));
+    }
 }
 
 void TestLimits::processLimit_data()
@@ -172,12 +291,8 @@ void TestLimits::processLimit()
 {
     QFETCH(QString, mode);
     QFETCH(bool, rest);
-    if (geteuid() != 0)
-        QSKIP("needs root to run the program as another user");
-    QProcess others;
-    others.start(QStringLiteral("pgrep"), { QStringLiteral("-u"), QLatin1String(kUser) });
-    if (!others.waitForFinished(XServer::Timeout) || others.exitCode() != 1)
-        QSKIP("the test's user has processes of its own, which its process limit would count");
+    if (const char *why = limitUserMissing())
+        QSKIP(why);
 
     LumivaneCopy copy;
     QVERIFY(copy.isValid());
@@ -256,8 +371,72 @@ QStringList TestLimits::modeArguments(const QString &mode, QProcess &host)
 void TestLimits::startLimited(QProcess &run, const LumivaneCopy &copy, const QString &limit,
                               const QStringList &arguments)
 {
-    run.setProcessEnvironment(_server.environment());
+    run.setProcessEnvironment(limitedEnvironment());
     run.start(QStringLiteral("prlimit"), QStringList { limit, copy.program() } + arguments);
+}
+
+QProcessEnvironment TestLimits::limitedEnvironment() const
+{
+    QProcessEnvironment environment = _server.environment();
+    const QString asan = QStringLiteral("ASAN_OPTIONS");
+    const QString ubsan = QStringLiteral("UBSAN_OPTIONS");
+    if (environment.contains(asan))
+        environment.insert(asan, environment.value(asan) + QStringLiteral(":detect_leaks=0"));
+    if (environment.contains(ubsan))
+        environment.insert(ubsan, environment.value(ubsan) + QStringLiteral(":halt_on_error=0"));
+    return environment;
+}
+
+const char *TestLimits::limitUserMissing()
+{
+    if (geteuid() != 0)
+        return "needs root to run the program as another user";
+    QProcess others;
+    others.start(QStringLiteral("pgrep"), { QStringLiteral("-u"), QLatin1String(kUser) });
+    if (!others.waitForFinished(XServer::Timeout) || others.exitCode() != 1)
+        return "the test's user has processes of its own, which its process limit would count";
+    return nullptr;
+}
+
+void TestLimits::tooFewProcesses_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<int>("limit");
+    for (int limit = 1; limit <= 2; ++limit) {
+        for (const char *mode : { "/s", "/p", "" }) {
+            QTest::addRow("%s at %d", *mode ? mode : "dialog", limit) << QString::fromLatin1(mode) << limit;
+        }
+    }
+}
+
+// The process limit leaves no thread for the toolkit's X event reader or
+// its session bus manager: one line and status 1, where the mode would
+// otherwise show a window that no input can end.
+void TestLimits::tooFewProcesses()
+{
+    QFETCH(QString, mode);
+    QFETCH(int, limit);
+    if (const char *why = limitUserMissing())
+        QSKIP(why);
+    LumivaneCopy copy;
+    QVERIFY(copy.isValid());
+    QVERIFY(QFile::setPermissions(QFileInfo(copy.program()).absolutePath(),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
+                                      | QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup));
+    QProcess host;
+    const QStringList arguments = modeArguments(mode, host);
+    QVERIFY(mode.isEmpty() || !arguments.isEmpty());
+    QProcess run;
+    run.setProcessEnvironment(limitedEnvironment());
+    run.start(QStringLiteral("prlimit"), QStringList { QStringLiteral("--nproc=%1").arg(limit), QStringLiteral("setpriv"),
+                                                        QStringLiteral("--reuid=%1").arg(QLatin1String(kUser)),
+                                                        QStringLiteral("--regid=%1").arg(QLatin1String(kUser)),
+                                                        QStringLiteral("--clear-groups"), copy.program() }
+                                             + arguments);
+    QVERIFY2(LumivaneCopy::waitForExit(&run, LumivaneCopy::EndTimeout), LumivaneCopy::describe(&run));
+    const QByteArray errors = run.readAllStandardError();
+    QCOMPARE(run.exitCode(), 1);
+    QVERIFY2(errors.count('\n') == 1 && errors.contains("ulimit -u"), errors.constData());
 }
 
 void TestLimits::tooFewDescriptors_data()
