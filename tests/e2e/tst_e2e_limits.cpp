@@ -16,6 +16,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -262,10 +263,19 @@ void TestLimits::noSessionBus()
     QVERIFY2(LumivaneCopy::waitForExit(run, XServer::Timeout), LumivaneCopy::describe(run));
     QCOMPARE(run->exitCode(), 0);
     QVERIFY2(!QFileInfo::exists(home.filePath(QStringLiteral(".dbus"))), "a session bus was launched");
+    // Nothing the run started is left: no process has its home folder.
+    const QByteArray mark = "HOME=" + QFile::encodeName(home.path()) + '\0';
+    const QDir proc(QStringLiteral("/proc"));
+    for (const QString &pid : proc.entryList({ QStringLiteral("[0-9]*") }, QDir::Dirs)) {
+        QFile variables(proc.filePath(pid + QStringLiteral("/environ")));
+        if (variables.open(QIODevice::ReadOnly))
+            QVERIFY2(!('\0' + variables.readAll()).contains('\0' + mark), qPrintable(QStringLiteral("process %1 left").arg(pid)));
+    }
     // A launched bus announces itself on the display as a selection.
+    const passwd *user = getpwuid(geteuid());
     QFile machineId(QStringLiteral("/etc/machine-id"));
-    if (machineId.open(QIODevice::ReadOnly)) {
-        const QByteArray name = "_DBUS_SESSION_BUS_SELECTION_" + qgetenv("USER") + '_' + machineId.readAll().trimmed();
+    if (user && machineId.open(QIODevice::ReadOnly)) {
+        const QByteArray name = "_DBUS_SESSION_BUS_SELECTION_" + QByteArray(user->pw_name) + '_' + machineId.readAll().trimmed();
         xcb_connection_t *c = _server.connection();
         xcb_get_selection_owner_reply_t *owner = xcb_get_selection_owner_reply(
             c, xcb_get_selection_owner(c, _server.atom(name.constData())), nullptr);
