@@ -43,8 +43,8 @@ std::string missingDisplay(int argc, char *argv[]);
 // file size limit then fails instead of ending the process. On X11: the
 // toolkit needs a few free file descriptors and two threads beside the main
 // one (its X event reader and its session bus manager) to start and take
-// input; with few descriptors free it draws without shared memory (said on
-// stderr).
+// input; with few descriptors free it goes on without shared memory and the
+// session bus (said on stderr).
 std::string prepareForLimits();
 // Keeps the toolkit from loading an OpenGL driver as it starts, where it
 // would; nothing here draws with OpenGL. Called before the application

@@ -30,7 +30,9 @@ const int kDescriptorsToStart = 7;
 // Below this many free descriptors the toolkit's window buffers in shared
 // memory are left out: the X server hands over each segment as a
 // descriptor, and one that cannot be received leaves the toolkit waiting
-// for good for the reply it came in.
+// for good for the reply it came in. So is the session bus: its connection
+// and the thread that serves it take descriptors the toolkit then lacks
+// for its own event loop, and it aborts.
 const int kDescriptorsForSharedMemory = 24;
 
 // Threads the toolkit starts beside the main one and cannot do without: the
@@ -165,9 +167,13 @@ std::string prepareForLimits()
         return "the process limit (ulimit -u) leaves " + std::to_string(threads) + " of the "
             + std::to_string(kThreadsToStart) + " threads the toolkit needs to take input";
     }
-    if (available < kDescriptorsForSharedMemory && qEnvironmentVariableIsEmpty("QT_XCB_NO_MITSHM")) {
-        std::fprintf(stderr, "Lumivane: only %d file descriptors free; drawing without shared memory\n", available);
+    if (available < kDescriptorsForSharedMemory) {
+        std::fprintf(stderr,
+                     "Lumivane: only %d file descriptors free; going on without shared memory and the session bus"
+                     " (no screen reader)\n",
+                     available);
         qputenv("QT_XCB_NO_MITSHM", "1");
+        keepOffSessionBus();
     }
     return {};
 }

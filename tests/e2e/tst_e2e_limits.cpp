@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -484,23 +485,46 @@ void TestLimits::fewDescriptors_data()
 {
     QTest::addColumn<QString>("mode");
     QTest::addColumn<int>("limit");
-    QTest::newRow("dialog at 10") << QString() << 10;
-    QTest::newRow("dialog at 11") << QString() << 11;
-    QTest::newRow("/s at 10") << QStringLiteral("/s") << 10;
+    QTest::addColumn<bool>("bus");
+    QTest::newRow("dialog at 10") << QString() << 10 << false;
+    QTest::newRow("dialog at 11") << QString() << 11 << false;
+    QTest::newRow("dialog at 11, a session bus that answers") << QString() << 11 << true;
+    QTest::newRow("/s at 10") << QStringLiteral("/s") << 10 << false;
 }
 
 // Just enough descriptors: the mode comes up, says what it does without,
 // and ends on Escape (the dialog used to wait for good for a reply that
-// carried a descriptor it could not receive).
+// carried a descriptor it could not receive, or abort once a session bus
+// had taken the descriptors its event loop needed).
 void TestLimits::fewDescriptors()
 {
     QFETCH(QString, mode);
     QFETCH(int, limit);
+    QFETCH(bool, bus);
+    QProcessEnvironment environment = limitedEnvironment();
+    QProcess daemon;
+    qint64 daemonPid = 0;
+    if (bus) {
+        daemon.start(QStringLiteral("dbus-daemon"), { QStringLiteral("--session"), QStringLiteral("--fork"),
+                                                      QStringLiteral("--print-address=1"), QStringLiteral("--print-pid=1") });
+        if (!daemon.waitForFinished(XServer::Timeout) || daemon.exitCode() != 0)
+            QSKIP("no dbus-daemon to be a session bus");
+        const QList<QByteArray> lines = daemon.readAllStandardOutput().split('\n');
+        QVERIFY(lines.size() >= 2);
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromLocal8Bit(lines.at(0).trimmed()));
+        daemonPid = lines.at(1).trimmed().toLongLong();
+    }
+    const auto endDaemon = qScopeGuard([daemonPid] {
+        if (daemonPid > 0)
+            ::kill(pid_t(daemonPid), SIGTERM);
+    });
     LumivaneCopy copy;
     QVERIFY(copy.isValid());
     QProcess host;
     QProcess run;
-    startLimited(run, copy, QStringLiteral("--nofile=%1").arg(limit), modeArguments(mode, host));
+    run.setProcessEnvironment(environment);
+    run.start(QStringLiteral("prlimit"),
+              QStringList { QStringLiteral("--nofile=%1").arg(limit), copy.program() } + modeArguments(mode, host));
     const xcb_window_t window = mode.isEmpty() ? waitForDialog() : _server.waitForWindow(_screen);
     QVERIFY2(window != XCB_WINDOW_NONE, "no window; " + LumivaneCopy::describe(&run));
     if (!mode.isEmpty())
@@ -508,7 +532,7 @@ void TestLimits::fewDescriptors()
     QVERIFY(pressInto(window, "Escape"));
     QVERIFY2(LumivaneCopy::waitForExit(&run, LumivaneCopy::EndTimeout), LumivaneCopy::describe(&run));
     QCOMPARE(run.exitCode(), 0);
-    QVERIFY(run.readAllStandardError().contains("without shared memory"));
+    QVERIFY(run.readAllStandardError().contains("without shared memory and the session bus"));
 }
 
 void TestLimits::noFileSize_data()
