@@ -25,6 +25,18 @@
 
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
 // The user the limited runs are made as; the limit counts every process
 // and thread of that user, so the test needs one that has none.
 const char *const kUser = "65534";
@@ -110,11 +122,9 @@ private:
     xcb_window_t waitForDialog() const;
     xcb_window_t startHost(QProcess &host);
     bool pressInto(xcb_window_t window, const char *key) const;
-    // The environment of a run under a limit. Under the sanitizers their own
-    // probes need what the limit leaves none of: the check of an object's
-    // type tests memory through a pipe (at a descriptor limit it reports a
-    // sound object as broken), the leak check runs on a task of its own. So
-    // type reports do not end the run, and leaks are not checked.
+    // The environment of a run under a limit: under the sanitizers, leaks
+    // are not checked, since the leak check runs on a task of its own that
+    // a process limit leaves none for.
     QProcessEnvironment limitedEnvironment() const;
     // Why the test may not run the program as kUser, a user with no
     // processes of its own that its process limit would count; or null.
@@ -390,11 +400,8 @@ QProcessEnvironment TestLimits::limitedEnvironment() const
 {
     QProcessEnvironment environment = _server.environment();
     const QString asan = QStringLiteral("ASAN_OPTIONS");
-    const QString ubsan = QStringLiteral("UBSAN_OPTIONS");
     if (environment.contains(asan))
         environment.insert(asan, environment.value(asan) + QStringLiteral(":detect_leaks=0"));
-    if (environment.contains(ubsan))
-        environment.insert(ubsan, environment.value(ubsan) + QStringLiteral(":halt_on_error=0"));
     return environment;
 }
 
@@ -501,6 +508,9 @@ void TestLimits::fewDescriptors()
     QFETCH(QString, mode);
     QFETCH(int, limit);
     QFETCH(bool, bus);
+    if (kSanitized)
+        QSKIP("the sanitizers' type check tests memory through a pipe, and at this limit it has no descriptor for "
+              "one: it takes sound objects for broken ones");
     QProcessEnvironment environment = limitedEnvironment();
     QProcess daemon;
     qint64 daemonPid = 0;
