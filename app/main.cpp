@@ -102,7 +102,7 @@ int runSettings(Platform::WindowHandle owner)
 bool toolkitOptionTakesValue(const QByteArray &option)
 {
     static const char *const withValue[] = { "platform", "platformpluginpath", "platformtheme", "plugin",
-                                              "display", "geometry", "qwindowgeometry", "qwindowicon",
+                                              "display", "geometry", "qwindowgeometry", "qwindowicon", "icon",
                                               "qwindowtitle", "title", "name", "session", "style",
                                               "stylesheet", "visual", "ncols", "cmap" };
     const QByteArray name = option.startsWith("--") ? option.mid(2) : option.mid(1);
@@ -129,15 +129,21 @@ QByteArray modeSwitch(int argc, char *argv[])
 
 // The saver and the preview need no session bus, and one that does not
 // answer would hold their first show; the dialog keeps it for screen
-// readers unless it does not answer soon.
+// readers unless it does not answer soon. None is started for it.
 void chooseSessionBus(const QByteArray &mode)
 {
-    if (mode == "/s" || mode == "/p") {
-        Platform::keepOffSessionBus();
-    } else if (!Platform::sessionBusAnswers(kSessionBusWait)) {
-        std::fprintf(stderr, "Lumivane: the session bus does not answer; going on without it (no screen reader)\n");
-        Platform::keepOffSessionBus();
+    if (mode != "/s" && mode != "/p") {
+        switch (Platform::sessionBusState(kSessionBusWait)) {
+        case Platform::SessionBus::Answers:
+            return;
+        case Platform::SessionBus::Silent:
+            std::fprintf(stderr, "Lumivane: the session bus does not answer; going on without it (no screen reader)\n");
+            break;
+        case Platform::SessionBus::Missing:
+            break;
+        }
     }
+    Platform::keepOffSessionBus();
 }
 
 // The saver covers each whole screen: the toolkit's options that would
@@ -175,6 +181,11 @@ int main(int argc, char *argv[])
     if (argc > 1 && RunOptions::answer(QString::fromLocal8Bit(argv[1])))
         return 0;
 #endif
+    const std::string refused = Platform::prepareForLimits();
+    if (!refused.empty()) {
+        std::fprintf(stderr, "Lumivane: %s\n", refused.c_str());
+        return 1;
+    }
     const std::string noDisplay = Platform::missingDisplay(argc, argv);
     if (!noDisplay.empty()) {
         std::fprintf(stderr, "Lumivane: no display to open a window on (%s)\n", noDisplay.c_str());

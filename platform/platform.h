@@ -39,6 +39,14 @@ bool screenSaverRunning();
 // set; of several platforms ("xcb;wayland") the first that can be opened
 // will do, and the first one's reason is given.
 std::string missingDisplay(int argc, char *argv[]);
+// Readies the process for what the system grants it, before the toolkit
+// starts; returns why it cannot start at all, or empty. A write past the
+// file size limit then fails instead of ending the process. On X11: the
+// toolkit needs a few free file descriptors and two threads beside the main
+// one (its X event reader and its session bus manager) to start and take
+// input; with few descriptors free it goes on without shared memory and the
+// session bus (said on stderr).
+std::string prepareForLimits();
 // Keeps the toolkit from loading an OpenGL driver as it starts, where it
 // would; nothing here draws with OpenGL. Called before the application
 // object exists.
@@ -50,11 +58,16 @@ void leaveOutOpenGl();
 // accepts but never answers holds that show for minutes. Called before the
 // application object exists. Where there is no such bus, nothing to do.
 void keepOffSessionBus();
-// Whether the session bus the toolkit would use answers within milliseconds:
-// false only for one that is named and accepts, or cannot be reached at
-// once, but does not answer in time. Called before the application object
-// exists; true where there is no such bus to ask.
-bool sessionBusAnswers(int milliseconds);
+enum class SessionBus { Answers, Silent, Missing };
+// How the session bus the toolkit would use stands, asked within
+// milliseconds: the entries of DBUS_SESSION_BUS_ADDRESS in order (a
+// transport that cannot be asked counts as answering) or, with that unset,
+// the socket "bus" in XDG_RUNTIME_DIR. Silent: it accepts, or keeps the
+// connection pending, and says nothing in time. Missing: nothing named can
+// be reached, where the bus library would start a bus of its own, and
+// always where there is no such bus. Called before the application object
+// exists.
+SessionBus sessionBusState(int milliseconds);
 
 // The processor as the overlay names it: architecture and identifier.
 std::string processorArchitecture();

@@ -184,6 +184,13 @@ std::string missingDisplay(int, char *[])
     return {};
 }
 
+// Windows has no descriptor limit the toolkit would run into, nor a signal
+// for writes past a file size limit.
+std::string prepareForLimits()
+{
+    return {};
+}
+
 // Qt's Windows platform loads no OpenGL driver as it starts.
 void leaveOutOpenGl()
 {

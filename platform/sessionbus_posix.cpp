@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The session message bus on X11 desktops: D-Bus, named by
-// DBUS_SESSION_BUS_ADDRESS, or started on demand when that is unset.
+// DBUS_SESSION_BUS_ADDRESS, or listening in the user's runtime folder.
 #include "platform.h"
 
 #include <cerrno>
@@ -12,8 +12,10 @@
 #include <string>
 
 #include <fcntl.h>
+#include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -66,8 +68,45 @@ bool waitFor(int fd, short events, std::chrono::steady_clock::time_point deadlin
     }
 }
 
-// Connects to a Unix socket bus and starts the authentication the bus
-// answers first; any answer at all counts.
+// The first line of the authentication the bus waits for before it says
+// anything: a NUL byte, then AUTH EXTERNAL with the user id in hex digits.
+std::string authRequest()
+{
+    char uid[32];
+    std::snprintf(uid, sizeof uid, "%u", unsigned(getuid()));
+    std::string request(1, '\0');
+    request += "AUTH EXTERNAL ";
+    static const char hexDigits[] = "0123456789abcdef";
+    for (const char *c = uid; *c; ++c) {
+        request += hexDigits[(unsigned char)(*c) >> 4];
+        request += hexDigits[(unsigned char)(*c) & 0xF];
+    }
+    return request + "\r\n";
+}
+
+// Connects the non-blocking socket fd and starts the authentication. Any
+// answer, a refusal or a closed connection included, ends the bus
+// library's wait as well; only a bus that takes the connection, or keeps
+// it pending, and says nothing is silent. The socket is closed.
+Probe handshake(int fd, const sockaddr *address, socklen_t length, std::chrono::steady_clock::time_point deadline)
+{
+    Probe result = Probe::Unreachable;
+    if (connect(fd, address, length) == 0 || errno == EINPROGRESS || errno == EAGAIN) {
+        int error = 0;
+        socklen_t size = sizeof error;
+        const std::string request = authRequest();
+        if (!waitFor(fd, POLLOUT, deadline))
+            result = Probe::Silent;
+        else if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0 || error != 0
+                 || send(fd, request.data(), request.size(), MSG_NOSIGNAL) != ssize_t(request.size()))
+            result = Probe::Unreachable;
+        else
+            result = waitFor(fd, POLLIN, deadline) ? Probe::Answered : Probe::Silent;
+    }
+    close(fd);
+    return result;
+}
+
 Probe probeUnix(const std::string &path, bool abstract, std::chrono::steady_clock::time_point deadline)
 {
     sockaddr_un address {};
@@ -80,28 +119,66 @@ Probe probeUnix(const std::string &path, bool abstract, std::chrono::steady_cloc
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0)
         return Probe::Unreachable;
-    Probe result = Probe::Silent;
-    if (connect(fd, reinterpret_cast<const sockaddr *>(&address), length) != 0 && errno != EAGAIN && errno != EINPROGRESS) {
-        result = Probe::Unreachable;
-    } else {
-        char hexUid[32];
-        std::snprintf(hexUid, sizeof hexUid, "%u", unsigned(getuid()));
-        std::string request(1, '\0');
-        request += "AUTH EXTERNAL ";
-        static const char hexDigits[] = "0123456789abcdef";
-        for (const char *c = hexUid; *c; ++c) {
-            request += hexDigits[(unsigned char)(*c) >> 4];
-            request += hexDigits[(unsigned char)(*c) & 0xF];
-        }
-        request += "\r\n";
-        char reply[64];
-        if (waitFor(fd, POLLOUT, deadline)
-            && send(fd, request.data(), request.size(), MSG_NOSIGNAL) == ssize_t(request.size())
-            && waitFor(fd, POLLIN, deadline) && recv(fd, reply, sizeof reply, 0) > 0)
-            result = Probe::Answered;
+    return handshake(fd, reinterpret_cast<const sockaddr *>(&address), length, deadline);
+}
+
+// Each address the host name resolves to, in order, as the bus library
+// tries them: the first one that is not unreachable decides.
+Probe probeTcp(const std::string &entry, std::chrono::steady_clock::time_point deadline)
+{
+    addrinfo hints {};
+    const std::string family = addressValue(entry, "family");
+    hints.ai_family = family == "ipv4" ? AF_INET : family == "ipv6" ? AF_INET6 : AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    std::string host = addressValue(entry, "host");
+    if (host.empty())
+        host = "localhost";
+    const std::string port = addressValue(entry, "port");
+    addrinfo *found = nullptr;
+    if (port.empty() || getaddrinfo(host.c_str(), port.c_str(), &hints, &found) != 0)
+        return Probe::Unreachable;
+    Probe result = Probe::Unreachable;
+    for (const addrinfo *at = found; at && result == Probe::Unreachable; at = at->ai_next) {
+        const int fd = socket(at->ai_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (fd >= 0)
+            result = handshake(fd, at->ai_addr, at->ai_addrlen, deadline);
     }
-    close(fd);
+    freeaddrinfo(found);
     return result;
+}
+
+// The bus's socket in the user's runtime folder, where the bus library
+// looks when no address is named: the user's own socket, or "".
+std::string runtimeBusPath()
+{
+    const char *runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (!runtime || *runtime != '/')
+        return {};
+    const std::string path = std::string(runtime) + "/bus";
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0 || !S_ISSOCK(status.st_mode) || status.st_uid != getuid())
+        return {};
+    return path;
+}
+
+// One entry of an address list; Unreachable also for a transport that
+// would start a bus of its own (autolaunch), Answered for one this cannot
+// ask, which is left to the toolkit.
+Probe probeEntry(const std::string &entry, std::chrono::steady_clock::time_point deadline)
+{
+    const std::string transport = entry.substr(0, entry.find(':'));
+    if (transport == "unix") {
+        if (addressValue(entry, "runtime") == "yes")
+            return probeUnix(runtimeBusPath(), false, deadline);
+        const std::string path = addressValue(entry, "path");
+        return path.empty() ? probeUnix(addressValue(entry, "abstract"), true, deadline)
+                            : probeUnix(path, false, deadline);
+    }
+    if (transport == "tcp" || transport == "nonce-tcp")
+        return probeTcp(entry, deadline);
+    if (transport == "autolaunch" || entry.empty())
+        return Probe::Unreachable;
+    return Probe::Answered;
 }
 
 } // namespace
@@ -115,35 +192,35 @@ void keepOffSessionBus()
     setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
 }
 
-bool sessionBusAnswers(int milliseconds)
+SessionBus sessionBusState(int milliseconds)
 {
-    const char *named = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    if (!named || !*named)
-        return true;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    // The entries are tried in order, as the bus library does; the first
-    // one that accepts is the one it would use.
-    const std::string addresses(named);
-    std::size_t start = 0;
-    while (start <= addresses.size()) {
-        std::size_t end = addresses.find(';', start);
-        if (end == std::string::npos)
-            end = addresses.size();
-        const std::string entry = addresses.substr(start, end - start);
-        start = end + 1;
-        Probe probe = Probe::Unreachable;
-        if (entry.compare(0, 5, "unix:") == 0) {
-            const std::string path = addressValue(entry, "path");
-            const std::string abstract = addressValue(entry, "abstract");
-            probe = probeUnix(path.empty() ? abstract : path, path.empty(), deadline);
-        } else if (!entry.empty()) {
-            // A transport this cannot ask: left to the toolkit.
-            return true;
+    const char *named = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    Probe probe = Probe::Unreachable;
+    if (!named || !*named) {
+        probe = probeUnix(runtimeBusPath(), false, deadline);
+    } else {
+        // The entries are tried in order, as the bus library does; the
+        // first one that accepts is the one it would use.
+        const std::string addresses(named);
+        std::size_t start = 0;
+        while (probe == Probe::Unreachable && start <= addresses.size()) {
+            std::size_t end = addresses.find(';', start);
+            if (end == std::string::npos)
+                end = addresses.size();
+            probe = probeEntry(addresses.substr(start, end - start), deadline);
+            start = end + 1;
         }
-        if (probe != Probe::Unreachable)
-            return probe == Probe::Answered;
     }
-    return true;
+    switch (probe) {
+    case Probe::Answered:
+        return SessionBus::Answers;
+    case Probe::Silent:
+        return SessionBus::Silent;
+    case Probe::Unreachable:
+        break;
+    }
+    return SessionBus::Missing;
 }
 
 } // namespace Platform

@@ -8,9 +8,9 @@ void keepOffSessionBus()
 {
 }
 
-bool sessionBusAnswers(int)
+SessionBus sessionBusState(int)
 {
-    return true;
+    return SessionBus::Missing;
 }
 
 } // namespace Platform

@@ -25,6 +25,11 @@ if [ "${1:-}" = "--test" ]; then
   libxml2-utils libxcb-damage0-dev lintian man-db qtbase5-private-dev desktop-file-utils
   wine32:i386"
 fi
+if [ "$test_run" = yes ]; then
+  # The session bus launcher the bus library runs where no bus is named: the
+  # limits test checks that the settings dialog never has one started.
+  packages="$packages dbus-x11"
+fi
 
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "ok installed"; }
 

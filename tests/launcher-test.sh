@@ -86,6 +86,17 @@ check 0 '/p 5 --color1 $(touch pwned) --color2 `touch pwned`' "" \
   --window-id 5 --color1 '$(touch pwned)' --color2 '`touch pwned`'
 [ -e "$work/run/pwned" ] && { echo "FAIL: an option's value ran as a command"; failures=$((failures + 1)); }
 
+# Backslashes in arguments reach the messages as they stand, never read as
+# escapes that would cut the line short.
+for bad in '\c' 'a\nb' '\0101'; do
+  errors=$(env -u XSCREENSAVER_WINDOW "$launcher" --window-id "$bad" 2>&1 >/dev/null)
+  [ "$errors" = "lumivane: \"$bad\" is not a window id" ] ||
+    { printf "FAIL: message for '%s': '%s'\n" "$bad" "$errors"; failures=$((failures + 1)); }
+done
+errors=$(env -u XSCREENSAVER_WINDOW "$launcher" --window-id 5 '--x\c' 2>&1 >/dev/null)
+[ "$errors" = 'lumivane: unknown option "--x\c" ignored (see lumivane --help)' ] ||
+  { printf "FAIL: message for '%s': '%s'\n" '--x\c' "$errors"; failures=$((failures + 1)); }
+
 # --help lists the options and starts nothing, with or without a window.
 for help in --help -h -help; do
   output=$(env -u XSCREENSAVER_WINDOW "$launcher" --window-id 5 "$help" 2>&1)

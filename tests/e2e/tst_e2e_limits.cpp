@@ -2,18 +2,40 @@
 // The real program where the system refuses it things: a session bus that
 // accepts connections but never answers, and a user at their process limit,
 // where no further thread can be started (at start, and again after the
-// pool's idle threads have ended). Every mode still comes up and ends.
+// pool's idle threads have ended), and few file descriptors. Every mode
+// still comes up and ends, or says in one line why it cannot start.
 #include "lumivanecopy.h"
 #include "xserver.h"
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QtTest>
 
+#include <cstring>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <pwd.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
 
 // The user the limited runs are made as; the limit counts every process
 // and thread of that user, so the test needs one that has none.
@@ -33,6 +55,45 @@ int poolThreads(qint64 pid)
     return count;
 }
 
+// A listener that takes connections into its backlog and never reads or
+// answers: a session bus that accepts and stays silent.
+class SilentListener
+{
+public:
+    ~SilentListener()
+    {
+        if (_fd >= 0)
+            ::close(_fd);
+    }
+    // The port on the loopback address, or 0.
+    int listenTcp()
+    {
+        _fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (_fd < 0 || ::bind(_fd, reinterpret_cast<sockaddr *>(&address), length) != 0 || ::listen(_fd, 16) != 0
+            || ::getsockname(_fd, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+            return 0;
+        return ntohs(address.sin_port);
+    }
+    bool listenUnix(const QString &path)
+    {
+        _fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        const QByteArray name = QFile::encodeName(path);
+        if (_fd < 0 || size_t(name.size()) >= sizeof address.sun_path)
+            return false;
+        std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+        return ::bind(_fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 && ::listen(_fd, 16) == 0;
+    }
+
+private:
+    int _fd = -1;
+};
+
 } // namespace
 
 class TestLimits : public QObject
@@ -44,14 +105,34 @@ private slots:
     void cleanupTestCase();
     void silentSessionBus_data();
     void silentSessionBus();
+    void noSessionBus();
     void processLimit_data();
     void processLimit();
+    void tooFewProcesses_data();
+    void tooFewProcesses();
+    void tooFewDescriptors_data();
+    void tooFewDescriptors();
+    void fewDescriptors_data();
+    void fewDescriptors();
+    void noFileSize_data();
+    void noFileSize();
 
 private:
     // The dialog: a viewable top-level smaller than the screen.
     xcb_window_t waitForDialog() const;
     xcb_window_t startHost(QProcess &host);
     bool pressInto(xcb_window_t window, const char *key) const;
+    // The environment of a run under a limit: under the sanitizers, leaks
+    // are not checked, since the leak check runs on a task of its own that
+    // a process limit leaves none for.
+    QProcessEnvironment limitedEnvironment() const;
+    // Why the test may not run the program as kUser, a user with no
+    // processes of its own that its process limit would count; or null.
+    static const char *limitUserMissing();
+    // The mode's arguments; for "/p" a host window is started first.
+    QStringList modeArguments(const QString &mode, QProcess &host);
+    // Starts the copy under prlimit with the given limit option.
+    void startLimited(QProcess &run, const LumivaneCopy &copy, const QString &limit, const QStringList &arguments);
 
     XServer _server;
     const QRect _screen { 0, 0, 640, 480 };
@@ -122,17 +203,43 @@ bool TestLimits::pressInto(xcb_window_t window, const char *key) const
 void TestLimits::silentSessionBus_data()
 {
     QTest::addColumn<bool>("saver");
-    QTest::newRow("/s") << true;
-    QTest::newRow("dialog") << false;
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("inRuntimeDir");
+    // "stopped" is the stopped dbus-daemon, "tcp" the test's own listener
+    // that takes connections into its backlog and never reads them.
+    QTest::newRow("/s, stopped bus") << true << QStringLiteral("stopped") << false;
+    QTest::newRow("dialog, stopped bus") << false << QStringLiteral("stopped") << false;
+    QTest::newRow("dialog, loopback TCP") << false << QStringLiteral("tcp:host=127.0.0.1,port=%1") << false;
+    QTest::newRow("/s, loopback TCP") << true << QStringLiteral("tcp:host=127.0.0.1,port=%1") << false;
+    QTest::newRow("dialog, behind an unreachable entry")
+        << false << QStringLiteral("unix:path=/nonexistent/bus;tcp:host=127.0.0.1,port=%1") << false;
+    QTest::newRow("dialog, unset, the runtime folder's bus") << false << QString() << true;
+    QTest::newRow("/s, unset, the runtime folder's bus") << true << QString() << true;
 }
 
 void TestLimits::silentSessionBus()
 {
     QFETCH(bool, saver);
-    if (_sBusAddress.isEmpty())
-        QSKIP("no dbus-daemon to stand in for a session bus");
+    QFETCH(QString, address);
+    QFETCH(bool, inRuntimeDir);
     QProcessEnvironment environment = _server.environment();
-    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), _sBusAddress);
+    environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    QTemporaryDir runtimeDir;
+    QVERIFY(runtimeDir.isValid());
+    SilentListener listener;
+    if (address == QLatin1String("stopped")) {
+        if (_sBusAddress.isEmpty())
+            QSKIP("no dbus-daemon to stand in for a session bus");
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), _sBusAddress);
+    } else if (inRuntimeDir) {
+        QVERIFY(QFile::setPermissions(runtimeDir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QVERIFY(listener.listenUnix(runtimeDir.filePath(QStringLiteral("bus"))));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir.path());
+    } else {
+        const int port = listener.listenTcp();
+        QVERIFY(port > 0);
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address.arg(port));
+    }
     LumivaneCopy copy;
     QVERIFY(copy.isValid());
     QProcess *run = copy.start(saver ? QStringList { QStringLiteral("/s") } : QStringList(), environment);
@@ -143,6 +250,51 @@ void TestLimits::silentSessionBus()
     QVERIFY(pressInto(window, "Escape"));
     QVERIFY2(LumivaneCopy::waitForExit(run, XServer::Timeout), LumivaneCopy::describe(run));
     QCOMPARE(run->exitCode(), 0);
+    const QByteArray errors = run->readAllStandardError();
+    if (!saver)
+        QVERIFY2(errors.count("session bus does not answer") == 1, errors.constData());
+}
+
+// No session bus at all: the dialog starts none of its own (the bus
+// library would launch one for the display, and leave it running), and
+// writes nothing for one into the home folder.
+void TestLimits::noSessionBus()
+{
+    QProcessEnvironment environment = _server.environment();
+    environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    environment.insert(QStringLiteral("HOME"), home.path());
+    LumivaneCopy copy;
+    QVERIFY(copy.isValid());
+    QProcess *run = copy.start({}, environment);
+    const xcb_window_t window = waitForDialog();
+    QVERIFY2(window != XCB_WINDOW_NONE, "no window; " + LumivaneCopy::describe(run));
+    QVERIFY(pressInto(window, "Escape"));
+    QVERIFY2(LumivaneCopy::waitForExit(run, XServer::Timeout), LumivaneCopy::describe(run));
+    QCOMPARE(run->exitCode(), 0);
+    QVERIFY2(!QFileInfo::exists(home.filePath(QStringLiteral(".dbus"))), "a session bus was launched");
+    // Nothing the run started is left: no process has its home folder.
+    const QByteArray mark = "HOME=" + QFile::encodeName(home.path()) + '\0';
+    const QDir proc(QStringLiteral("/proc"));
+    for (const QString &pid : proc.entryList({ QStringLiteral("[0-9]*") }, QDir::Dirs)) {
+        QFile variables(proc.filePath(pid + QStringLiteral("/environ")));
+        if (variables.open(QIODevice::ReadOnly))
+            QVERIFY2(!('\0' + variables.readAll()).contains('\0' + mark), qPrintable(QStringLiteral("process %1 left").arg(pid)));
+    }
+    // A launched bus announces itself on the display as a selection.
+    const passwd *user = getpwuid(geteuid());
+    QFile machineId(QStringLiteral("/etc/machine-id"));
+    if (user && machineId.open(QIODevice::ReadOnly)) {
+        const QByteArray name = "_DBUS_SESSION_BUS_SELECTION_" + QByteArray(user->pw_name) + '_' + machineId.readAll().trimmed();
+        xcb_connection_t *c = _server.connection();
+        xcb_get_selection_owner_reply_t *owner = xcb_get_selection_owner_reply(
+            c, xcb_get_selection_owner(c, _server.atom(name.constData())), nullptr);
+        QVERIFY(owner);
+        const xcb_window_t ownerWindow = owner->owner;
+        free(owner);
+        QCOMPARE(ownerWindow, xcb_window_t(XCB_WINDOW_NONE));
+    }
 }
 
 void TestLimits::processLimit_data()
@@ -160,12 +312,8 @@ void TestLimits::processLimit()
 {
     QFETCH(QString, mode);
     QFETCH(bool, rest);
-    if (geteuid() != 0)
-        QSKIP("needs root to run the program as another user");
-    QProcess others;
-    others.start(QStringLiteral("pgrep"), { QStringLiteral("-u"), QLatin1String(kUser) });
-    if (!others.waitForFinished(XServer::Timeout) || others.exitCode() != 1)
-        QSKIP("the test's user has processes of its own, which its process limit would count");
+    if (const char *why = limitUserMissing())
+        QSKIP(why);
 
     LumivaneCopy copy;
     QVERIFY(copy.isValid());
@@ -230,6 +378,199 @@ void TestLimits::processLimit()
     QVERIFY2(LumivaneCopy::waitForExit(&run, XServer::Timeout), LumivaneCopy::describe(&run));
     QCOMPARE(run.exitCode(), 0);
     host.waitForFinished(XServer::Timeout);
+}
+
+QStringList TestLimits::modeArguments(const QString &mode, QProcess &host)
+{
+    if (mode == QLatin1String("/p")) {
+        const xcb_window_t hostWindow = startHost(host);
+        return hostWindow == XCB_WINDOW_NONE ? QStringList() : QStringList { mode, QString::number(hostWindow) };
+    }
+    return mode.isEmpty() ? QStringList() : QStringList { mode };
+}
+
+void TestLimits::startLimited(QProcess &run, const LumivaneCopy &copy, const QString &limit,
+                              const QStringList &arguments)
+{
+    run.setProcessEnvironment(limitedEnvironment());
+    run.start(QStringLiteral("prlimit"), QStringList { limit, copy.program() } + arguments);
+}
+
+QProcessEnvironment TestLimits::limitedEnvironment() const
+{
+    QProcessEnvironment environment = _server.environment();
+    const QString asan = QStringLiteral("ASAN_OPTIONS");
+    if (environment.contains(asan))
+        environment.insert(asan, environment.value(asan) + QStringLiteral(":detect_leaks=0"));
+    return environment;
+}
+
+const char *TestLimits::limitUserMissing()
+{
+    if (geteuid() != 0)
+        return "needs root to run the program as another user";
+    QProcess others;
+    others.start(QStringLiteral("pgrep"), { QStringLiteral("-u"), QLatin1String(kUser) });
+    if (!others.waitForFinished(XServer::Timeout) || others.exitCode() != 1)
+        return "the test's user has processes of its own, which its process limit would count";
+    return nullptr;
+}
+
+void TestLimits::tooFewProcesses_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<int>("limit");
+    for (int limit = 1; limit <= 2; ++limit) {
+        for (const char *mode : { "/s", "/p", "" }) {
+            QTest::addRow("%s at %d", *mode ? mode : "dialog", limit) << QString::fromLatin1(mode) << limit;
+        }
+    }
+}
+
+// The process limit leaves no thread for the toolkit's X event reader or
+// its session bus manager: one line and status 1, where the mode would
+// otherwise show a window that no input can end.
+void TestLimits::tooFewProcesses()
+{
+    QFETCH(QString, mode);
+    QFETCH(int, limit);
+    if (const char *why = limitUserMissing())
+        QSKIP(why);
+    LumivaneCopy copy;
+    QVERIFY(copy.isValid());
+    QVERIFY(QFile::setPermissions(QFileInfo(copy.program()).absolutePath(),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
+                                      | QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup));
+    QProcess host;
+    const QStringList arguments = modeArguments(mode, host);
+    QVERIFY(mode.isEmpty() || !arguments.isEmpty());
+    QProcess run;
+    run.setProcessEnvironment(limitedEnvironment());
+    run.start(QStringLiteral("prlimit"), QStringList { QStringLiteral("--nproc=%1").arg(limit), QStringLiteral("setpriv"),
+                                                        QStringLiteral("--reuid=%1").arg(QLatin1String(kUser)),
+                                                        QStringLiteral("--regid=%1").arg(QLatin1String(kUser)),
+                                                        QStringLiteral("--clear-groups"), copy.program() }
+                                             + arguments);
+    QVERIFY2(LumivaneCopy::waitForExit(&run, LumivaneCopy::EndTimeout), LumivaneCopy::describe(&run));
+    const QByteArray errors = run.readAllStandardError();
+    QCOMPARE(run.exitCode(), 1);
+    QVERIFY2(errors.count('\n') == 1 && errors.contains("ulimit -u"), errors.constData());
+}
+
+void TestLimits::tooFewDescriptors_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<int>("limit");
+    for (int limit = 6; limit <= 9; ++limit) {
+        for (const char *mode : { "/s", "/p", "" }) {
+            QTest::addRow("%s at %d", *mode ? mode : "dialog", limit) << QString::fromLatin1(mode) << limit;
+        }
+    }
+}
+
+// Too few descriptors for the toolkit to start: one line and status 1, as
+// for a missing display, never an abort inside a library.
+void TestLimits::tooFewDescriptors()
+{
+    QFETCH(QString, mode);
+    QFETCH(int, limit);
+    LumivaneCopy copy;
+    QVERIFY(copy.isValid());
+    QProcess host;
+    const QStringList arguments = modeArguments(mode, host);
+    QVERIFY(mode.isEmpty() || !arguments.isEmpty());
+    QProcess run;
+    startLimited(run, copy, QStringLiteral("--nofile=%1").arg(limit), arguments);
+    QVERIFY2(LumivaneCopy::waitForExit(&run, LumivaneCopy::EndTimeout), LumivaneCopy::describe(&run));
+    const QByteArray errors = run.readAllStandardError();
+    QCOMPARE(run.exitCode(), 1);
+    QVERIFY2(errors.count('\n') == 1 && errors.contains("file descriptors"), errors.constData());
+    host.close();
+}
+
+void TestLimits::fewDescriptors_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<bool>("bus");
+    QTest::newRow("dialog at 10") << QString() << 10 << false;
+    QTest::newRow("dialog at 11") << QString() << 11 << false;
+    QTest::newRow("dialog at 11, a session bus that answers") << QString() << 11 << true;
+    QTest::newRow("/s at 10") << QStringLiteral("/s") << 10 << false;
+}
+
+// Just enough descriptors: the mode comes up, says what it does without,
+// and ends on Escape (the dialog used to wait for good for a reply that
+// carried a descriptor it could not receive, or abort once a session bus
+// had taken the descriptors its event loop needed).
+void TestLimits::fewDescriptors()
+{
+    QFETCH(QString, mode);
+    QFETCH(int, limit);
+    QFETCH(bool, bus);
+    if (kSanitized)
+        QSKIP("the sanitizers' type check tests memory through a pipe, and at this limit it has no descriptor for "
+              "one: it takes sound objects for broken ones");
+    QProcessEnvironment environment = limitedEnvironment();
+    QProcess daemon;
+    qint64 daemonPid = 0;
+    if (bus) {
+        daemon.start(QStringLiteral("dbus-daemon"), { QStringLiteral("--session"), QStringLiteral("--fork"),
+                                                      QStringLiteral("--print-address=1"), QStringLiteral("--print-pid=1") });
+        if (!daemon.waitForFinished(XServer::Timeout) || daemon.exitCode() != 0)
+            QSKIP("no dbus-daemon to be a session bus");
+        const QList<QByteArray> lines = daemon.readAllStandardOutput().split('\n');
+        QVERIFY(lines.size() >= 2);
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromLocal8Bit(lines.at(0).trimmed()));
+        daemonPid = lines.at(1).trimmed().toLongLong();
+    }
+    const auto endDaemon = qScopeGuard([daemonPid] {
+        if (daemonPid > 0)
+            ::kill(pid_t(daemonPid), SIGTERM);
+    });
+    LumivaneCopy copy;
+    QVERIFY(copy.isValid());
+    QProcess host;
+    QProcess run;
+    run.setProcessEnvironment(environment);
+    run.start(QStringLiteral("prlimit"),
+              QStringList { QStringLiteral("--nofile=%1").arg(limit), copy.program() } + modeArguments(mode, host));
+    const xcb_window_t window = mode.isEmpty() ? waitForDialog() : _server.waitForWindow(_screen);
+    QVERIFY2(window != XCB_WINDOW_NONE, "no window; " + LumivaneCopy::describe(&run));
+    if (!mode.isEmpty())
+        QVERIFY2(_server.waitForChange(_screen), "no frames; " + LumivaneCopy::describe(&run));
+    QVERIFY(pressInto(window, "Escape"));
+    QVERIFY2(LumivaneCopy::waitForExit(&run, LumivaneCopy::EndTimeout), LumivaneCopy::describe(&run));
+    QCOMPARE(run.exitCode(), 0);
+    QVERIFY(run.readAllStandardError().contains("without shared memory and the session bus"));
+}
+
+void TestLimits::noFileSize_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::newRow("/s") << QStringLiteral("/s");
+    QTest::newRow("dialog") << QString();
+}
+
+// No file may grow (ulimit -f 0) and stderr goes to a file: the toolkit's
+// warning about an unknown style cannot be written, and the mode goes on.
+void TestLimits::noFileSize()
+{
+    QFETCH(QString, mode);
+    LumivaneCopy copy;
+    QVERIFY(copy.isValid());
+    QTemporaryDir logs;
+    QVERIFY(logs.isValid());
+    QProcess host;
+    QProcess run;
+    run.setStandardErrorFile(logs.filePath(QStringLiteral("stderr")));
+    startLimited(run, copy, QStringLiteral("--fsize=0"),
+                 modeArguments(mode, host) + QStringList { QStringLiteral("-style"), QStringLiteral("none-such") });
+    const xcb_window_t window = mode.isEmpty() ? waitForDialog() : _server.waitForWindow(_screen);
+    QVERIFY2(window != XCB_WINDOW_NONE, "no window; " + LumivaneCopy::describe(&run));
+    QVERIFY(pressInto(window, "Escape"));
+    QVERIFY2(LumivaneCopy::waitForExit(&run, LumivaneCopy::EndTimeout), LumivaneCopy::describe(&run));
+    QCOMPARE(run.exitCode(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestLimits)

@@ -94,6 +94,10 @@ void TestSaver::inputEndsSaver_data()
     QTest::newRow("-qwindowgeometry 1x1 /s, Escape")
         << QStringList { QStringLiteral("-qwindowgeometry"), QStringLiteral("1x1+5+5"), QStringLiteral("/s") }
         << key("Escape");
+    QTest::newRow("-icon x -geometry 100x100+0+0 /s, Escape")
+        << QStringList { QStringLiteral("-icon"), QStringLiteral("x"), QStringLiteral("-geometry"),
+                         QStringLiteral("100x100+0+0"), QStringLiteral("/s") }
+        << key("Escape");
     QTest::newRow("modifier alone") << saver << key("Shift_L");
     QTest::newRow("function key") << saver << key("F1");
     QTest::newRow("left click") << saver << click("1");
