@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <pwd.h>
 #include <signal.h>
@@ -142,6 +143,15 @@ private:
 
 void TestLimits::initTestCase()
 {
+    // A run under a descriptor limit must start with just the three standard
+    // ones, as from a terminal: whatever started this test (CTest among
+    // them) may have left others open, which every run would inherit and
+    // count against its limit.
+    for (int fd = 3; fd < 1024; ++fd) {
+        const int flags = ::fcntl(fd, F_GETFD);
+        if (flags >= 0)
+            ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+    }
     QVERIFY2(_server.start(_screen.size()), qPrintable(_server.errorText()));
     // A session bus of its own, stopped once it listens: it accepts every
     // connection and answers none.
