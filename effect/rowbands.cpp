@@ -123,15 +123,21 @@ void RowBands::render(const int &_iTime)
         _work(_iTime, 0, _iRows);
         return;
     }
+    // The calling thread renders the last band itself: it would only wait
+    // otherwise, and each band handed over wakes a pool thread that parks
+    // again when it is done. So a frame of n bands wakes n - 1 threads,
+    // each once, and a split of one band wakes none.
+    const int own = count - 1;
     {
         // Everything the caller prepared for the frame is published here.
         std::lock_guard<std::mutex> lock(_mutex);
         _iFrameTime = _iTime;
         _vClaimed.fill(false);
         _iUnclaimed = count;
+        claim(own);
     }
     int handed = 0;
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < own; ++i) {
         {
             // Counted before it is handed over: the job may run at once.
             std::lock_guard<std::mutex> lock(_mutex);
@@ -144,11 +150,13 @@ void RowBands::render(const int &_iTime)
         std::lock_guard<std::mutex> lock(_mutex);
         --_iHanded;
     }
+    _work(_iTime, _vBands[own].first, _vBands[own].second);
     std::unique_lock<std::mutex> lock(_mutex);
+    --_iRendering;
     if (handed > 0)
         _changed.wait_for(lock, std::chrono::milliseconds(StartGraceMilliseconds), [this] { return _iUnclaimed == 0; });
     bool tookOver = false;
-    for (int band = claim(count - 1); band >= 0; band = claim(count - 1)) {
+    for (int band = claim(own); band >= 0; band = claim(own)) {
         tookOver = true;
         ++_iTakenOver;
         lock.unlock();
@@ -195,9 +203,11 @@ void RowBands::runJob(Job *job)
         _work(time, _vBands[band].first, _vBands[band].second);
         lock.lock();
         --_iRendering;
-        if (_iRendering == 0)
-            _changed.notify_all();
     }
     ++_iLeft;
+    // Told once the mutex is free: a thread woken while it is held would
+    // only wait for it again. The pool's destruction waits until this
+    // run() has returned, so the condition outlives the call.
+    lock.unlock();
     _changed.notify_all();
 }
