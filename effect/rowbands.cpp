@@ -58,9 +58,7 @@ void RowBands::retire(RowBands *bands)
     bool allRan = false;
     {
         std::unique_lock<std::mutex> lock(bands->_mutex);
-        allRan = bands->_changed.wait_for(lock, RetireWait, [bands] {
-            return bands->_iEntered == bands->_iHanded && bands->_iLeft == bands->_iEntered;
-        });
+        allRan = bands->_changed.wait_for(lock, RetireWait, [bands] { return bands->allJobsLeft(); });
     }
     // A job that never started is still held by a pool thread object that
     // never ran; freeing the job would leave it a dangling pointer, and the
@@ -123,40 +121,26 @@ void RowBands::render(const int &_iTime)
         _work(_iTime, 0, _iRows);
         return;
     }
-    // The calling thread renders the last band itself: it would only wait
-    // otherwise, and each band handed over wakes a pool thread that parks
-    // again when it is done. So a frame of n bands wakes n - 1 threads,
-    // each once, and a split of one band wakes none.
-    const int own = count - 1;
     {
         // Everything the caller prepared for the frame is published here.
         std::lock_guard<std::mutex> lock(_mutex);
         _iFrameTime = _iTime;
         _vClaimed.fill(false);
         _iUnclaimed = count;
-        claim(own);
+        // Counted before they are handed over: a job may run at once.
+        _iHanded += count;
     }
-    int handed = 0;
-    for (int i = 0; i < own; ++i) {
-        {
-            // Counted before it is handed over: the job may run at once.
-            std::lock_guard<std::mutex> lock(_mutex);
-            ++_iHanded;
-        }
-        if (_starter(_vJobs[i])) {
-            ++handed;
-            continue;
-        }
-        std::lock_guard<std::mutex> lock(_mutex);
-        --_iHanded;
-    }
-    _work(_iTime, _vBands[own].first, _vBands[own].second);
+    int refused = 0;
+    for (int i = 0; i < count; ++i)
+        refused += _starter(_vJobs[i]) ? 0 : 1;
     std::unique_lock<std::mutex> lock(_mutex);
-    --_iRendering;
-    if (handed > 0)
-        _changed.wait_for(lock, std::chrono::milliseconds(StartGraceMilliseconds), [this] { return _iUnclaimed == 0; });
+    _iHanded -= refused;
+    // One wait for the whole frame, which the last job to finish ends: a
+    // job that finishes earlier, or claims a band, wakes no one.
+    if (refused < count)
+        _changed.wait_for(lock, std::chrono::milliseconds(StartGraceMilliseconds), [this] { return frameDone(); });
     bool tookOver = false;
-    for (int band = claim(own); band >= 0; band = claim(own)) {
+    for (int band = claim(count - 1); band >= 0; band = claim(count - 1)) {
         tookOver = true;
         ++_iTakenOver;
         lock.unlock();
@@ -172,6 +156,16 @@ void RowBands::render(const int &_iTime)
     }
 }
 
+bool RowBands::frameDone() const
+{
+    return _iUnclaimed == 0 && _iRendering == 0;
+}
+
+bool RowBands::allJobsLeft() const
+{
+    return _iEntered == _iHanded && _iLeft == _iEntered;
+}
+
 int RowBands::claim(int preferred)
 {
     if (_iUnclaimed == 0)
@@ -185,8 +179,6 @@ int RowBands::claim(int preferred)
     _vClaimed[band] = true;
     --_iUnclaimed;
     ++_iRendering;
-    if (_iUnclaimed == 0)
-        _changed.notify_all();
     return band;
 }
 
@@ -205,9 +197,12 @@ void RowBands::runJob(Job *job)
         --_iRendering;
     }
     ++_iLeft;
-    // Told once the mutex is free: a thread woken while it is held would
-    // only wait for it again. The pool's destruction waits until this
-    // run() has returned, so the condition outlives the call.
+    // Only the end of a frame, or of the last job, wakes a waiting thread,
+    // and only once the mutex is free: a thread woken while it is held
+    // would only wait for it again. The pool's destruction waits until
+    // this run() has returned, so the condition outlives the call.
+    const bool tell = frameDone() || allJobsLeft();
     lock.unlock();
-    _changed.notify_all();
+    if (tell)
+        _changed.notify_all();
 }

@@ -11,9 +11,9 @@
 
 class QThreadPool;
 
-// Renders a frame's rows in horizontal bands: the calling (GUI) thread
-// renders the last band, long-lived pool threads one other band each, and
-// the call returns once every band is done.
+// Renders a frame's rows in horizontal bands on long-lived pool threads,
+// the calling (GUI) thread waiting until every band is done. Each job is
+// handed over, and so wakes its pool thread, once per frame.
 //
 // QThreadPool::waitForDone would do the waiting, but in Qt 5 it also ends
 // every thread of the pool, so each frame would start its threads anew; the
@@ -39,9 +39,7 @@ public:
     using Band = QPair<int, int>;
 
     // One band job. _iStart and _iEnd are the band it was split; it renders
-    // that band when still unclaimed, else any band still unclaimed. The
-    // last job's band is the calling thread's: that job is never handed
-    // to the pool.
+    // that band when still unclaimed, else any band still unclaimed.
     class Job : public QRunnable
     {
     public:
@@ -87,8 +85,7 @@ public:
     void setStarter(Starter starter);
 
     // Renders the frame at time: on the calling thread alone in mode 0,
-    // else in the split's bands, the last one on the calling thread.
-    // Returns once every row is rendered.
+    // else in the split's bands. Returns once every row is rendered.
     void render(const int &_iTime);
     // How many bands the calling thread rendered because no job had taken
     // them (since construction).
@@ -97,6 +94,10 @@ public:
 private:
     ~RowBands();
     void runJob(Job *job);
+    // Whether every band of the frame is claimed and rendered; whether
+    // every job handed to the pool has run. The caller holds _mutex.
+    bool frameDone() const;
+    bool allJobsLeft() const;
     // Takes an unclaimed band of the frame, preferably the given one;
     // -1 when none is left. The caller holds _mutex.
     int claim(int preferred);
