@@ -58,9 +58,7 @@ void RowBands::retire(RowBands *bands)
     bool allRan = false;
     {
         std::unique_lock<std::mutex> lock(bands->_mutex);
-        allRan = bands->_changed.wait_for(lock, RetireWait, [bands] {
-            return bands->_iEntered == bands->_iHanded && bands->_iLeft == bands->_iEntered;
-        });
+        allRan = bands->_changed.wait_for(lock, RetireWait, [bands] { return bands->allJobsLeft(); });
     }
     // A job that never started is still held by a pool thread object that
     // never ran; freeing the job would leave it a dangling pointer, and the
@@ -129,24 +127,18 @@ void RowBands::render(const int &_iTime)
         _iFrameTime = _iTime;
         _vClaimed.fill(false);
         _iUnclaimed = count;
+        // Counted before they are handed over: a job may run at once.
+        _iHanded += count;
     }
-    int handed = 0;
-    for (int i = 0; i < count; ++i) {
-        {
-            // Counted before it is handed over: the job may run at once.
-            std::lock_guard<std::mutex> lock(_mutex);
-            ++_iHanded;
-        }
-        if (_starter(_vJobs[i])) {
-            ++handed;
-            continue;
-        }
-        std::lock_guard<std::mutex> lock(_mutex);
-        --_iHanded;
-    }
+    int refused = 0;
+    for (int i = 0; i < count; ++i)
+        refused += _starter(_vJobs[i]) ? 0 : 1;
     std::unique_lock<std::mutex> lock(_mutex);
-    if (handed > 0)
-        _changed.wait_for(lock, std::chrono::milliseconds(StartGraceMilliseconds), [this] { return _iUnclaimed == 0; });
+    _iHanded -= refused;
+    // One wait for the whole frame, which the last job to finish ends: a
+    // job that finishes earlier, or claims a band, wakes no one.
+    if (refused < count)
+        _changed.wait_for(lock, std::chrono::milliseconds(StartGraceMilliseconds), [this] { return frameDone(); });
     bool tookOver = false;
     for (int band = claim(count - 1); band >= 0; band = claim(count - 1)) {
         tookOver = true;
@@ -164,6 +156,16 @@ void RowBands::render(const int &_iTime)
     }
 }
 
+bool RowBands::frameDone() const
+{
+    return _iUnclaimed == 0 && _iRendering == 0;
+}
+
+bool RowBands::allJobsLeft() const
+{
+    return _iEntered == _iHanded && _iLeft == _iEntered;
+}
+
 int RowBands::claim(int preferred)
 {
     if (_iUnclaimed == 0)
@@ -177,8 +179,6 @@ int RowBands::claim(int preferred)
     _vClaimed[band] = true;
     --_iUnclaimed;
     ++_iRendering;
-    if (_iUnclaimed == 0)
-        _changed.notify_all();
     return band;
 }
 
@@ -195,9 +195,14 @@ void RowBands::runJob(Job *job)
         _work(time, _vBands[band].first, _vBands[band].second);
         lock.lock();
         --_iRendering;
-        if (_iRendering == 0)
-            _changed.notify_all();
     }
     ++_iLeft;
-    _changed.notify_all();
+    // Only the end of a frame, or of the last job, wakes a waiting thread,
+    // and only once the mutex is free: a thread woken while it is held
+    // would only wait for it again. The pool's destruction waits until
+    // this run() has returned, so the condition outlives the call.
+    const bool tell = frameDone() || allJobsLeft();
+    lock.unlock();
+    if (tell)
+        _changed.notify_all();
 }

@@ -12,7 +12,8 @@
 class QThreadPool;
 
 // Renders a frame's rows in horizontal bands on long-lived pool threads,
-// the calling (GUI) thread waiting until every band is done.
+// the calling (GUI) thread waiting until every band is done. Each job is
+// handed over, and so wakes its pool thread, once per frame.
 //
 // QThreadPool::waitForDone would do the waiting, but in Qt 5 it also ends
 // every thread of the pool, so each frame would start its threads anew; the
@@ -93,6 +94,10 @@ public:
 private:
     ~RowBands();
     void runJob(Job *job);
+    // Whether every band of the frame is claimed and rendered; whether
+    // every job handed to the pool has run. The caller holds _mutex.
+    bool frameDone() const;
+    bool allJobsLeft() const;
     // Takes an unclaimed band of the frame, preferably the given one;
     // -1 when none is left. The caller holds _mutex.
     int claim(int preferred);

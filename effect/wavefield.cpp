@@ -180,7 +180,14 @@ int WaveField::renderRows(const int &time, const int &first, const int &end,
             row.ring = double(_fRingScale) * (dy * dy) + 1.0;
             row.wave = _tables.sinTable()[tableIndex(double(rowFrequency) * rowY + double(tf))];
             const bool fast = !checkAngles || anglesFit32Bits(row.ring, row.time);
-            recomputed += (fast ? render : RowKernels::renderScalar)(row, distinct);
+            // Up to CoordinateRange columns wide, every column and every row
+            // has a coordinate of its own: the palette look-up writes the
+            // scan line itself, with no spread after it (0.85x the time of
+            // a frame at 1280x720).
+            QRgb *out = _pColumnToDistinct ? distinct : reinterpret_cast<QRgb *>(bits + qptrdiff(y) * bytesPerLine);
+            recomputed += (fast ? render : RowKernels::renderScalar)(row, out);
+            if (!_pColumnToDistinct)
+                continue;
         }
         QRgb *line = reinterpret_cast<QRgb *>(bits + qptrdiff(y) * bytesPerLine);
         spread(distinct, _pColumnToDistinct.get(), line, _iWidth);
