@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "runoptions.h"
 
-#include "effect/colorname.h"
+#include "settings/colorname.h"
 
 #include <QRegularExpression>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "qtlumivane.h"
 
-#include "colorname.h"
+#include "settings/colorname.h"
 #include "platform/framebuffer.h"
 #include "platform/platform.h"
 #include "wavefield.h"

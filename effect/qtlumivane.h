@@ -2,7 +2,7 @@
 #pragma once
 
 #include "rowbands.h"
-#include "settingsfile.h"
+#include "settings/settingsfile.h"
 
 #include <QColor>
 #include <QPair>
