@@ -37,8 +37,8 @@ bool pointerMoved(const QMouseEvent *move)
 
 } // namespace
 
-Lumivane1F::Lumivane1F(QWidget *parent)
-    : QtLumivane(parent)
+Lumivane1F::Lumivane1F(const Settings::Overrides &overrides, QWidget *parent)
+    : QtLumivane(overrides, parent)
 {
     setCursor(QCursor(Qt::BlankCursor));
     setKeysLegend(true);

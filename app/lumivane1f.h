@@ -14,7 +14,7 @@ class Lumivane1F : public QtLumivane
 public:
     // Mouse moves allowed before the saver ends.
     static constexpr int MouseMoveLimit = 10;
-    explicit Lumivane1F(QWidget *parent = nullptr);
+    explicit Lumivane1F(const Settings::Overrides &overrides = Settings::Overrides(), QWidget *parent = nullptr);
     ~Lumivane1F() override;
 
     // The process-wide count of pointer moves the filters have counted.

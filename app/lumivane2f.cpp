@@ -19,8 +19,8 @@ QSize Lumivane2F::largestSize()
     return screen ? screen->virtualSize().boundedTo(kSizeBound) : kSizeBound;
 }
 
-Lumivane2F::Lumivane2F(const Platform::WindowHandle &host, QWidget *parent)
-    : QtLumivane(parent)
+Lumivane2F::Lumivane2F(const Platform::WindowHandle &host, const Settings::Overrides &overrides, QWidget *parent)
+    : QtLumivane(overrides, parent)
     , _hHost(host)
     , _pHostCheck(new QTimer(this))
 {

@@ -13,7 +13,8 @@ class Lumivane2F : public QtLumivane
     Q_OBJECT
 
 public:
-    explicit Lumivane2F(const Platform::WindowHandle &_hHost, QWidget *parent = nullptr);
+    explicit Lumivane2F(const Platform::WindowHandle &_hHost,
+                        const Settings::Overrides &overrides = Settings::Overrides(), QWidget *parent = nullptr);
     ~Lumivane2F() override;
 
     // False when the host could not be made the preview's parent.

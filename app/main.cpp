@@ -30,18 +30,19 @@ const int kSessionBusWait = 2000;
 
 // The options after the mode's own arguments, for every effect widget of
 // the run; each argument not used is said on its own line.
-void takeOptions(const QStringList &options)
+Settings::Overrides takeOptions(const QStringList &options)
 {
     QStringList problems;
-    QtLumivane::setOverrides(RunOptions::parse(options, &problems));
+    const Settings::Overrides overrides = RunOptions::parse(options, &problems);
     for (const QString &problem : problems)
         std::fprintf(stderr, "Lumivane: %s\n", problem.toLocal8Bit().constData());
+    return overrides;
 }
 
 int runSaver(const QStringList &arguments)
 {
-    takeOptions(arguments.mid(2));
-    return SaverSession::run(QGuiApplication::screens());
+    const Settings::Overrides overrides = takeOptions(arguments.mid(2));
+    return SaverSession::run(QGuiApplication::screens(), overrides);
 }
 
 int previewError(const char *message, const QString &argument)
@@ -64,8 +65,8 @@ int runPreview(const QStringList &arguments)
     if (!Platform::windowExists(host))
         return previewError("no window has the preview handle", text);
 
-    takeOptions(arguments.mid(3));
-    Lumivane2F preview(host);
+    const Settings::Overrides overrides = takeOptions(arguments.mid(3));
+    Lumivane2F preview(host, overrides);
     if (!preview.isEmbedded())
         return previewError("the preview cannot be placed in the window", text);
     preview.show();

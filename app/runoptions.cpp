@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "runoptions.h"
 
-#include "effect/colorname.h"
+#include "settings/colorname.h"
 
 #include <QRegularExpression>
 
@@ -39,12 +39,12 @@ int RunOptions::rate(const QString &text)
     if (!number.match(text).hasMatch())
         return 0;
     const int value = text.toInt();
-    return value >= MinimumRate && value <= MaximumRate ? value : 0;
+    return value >= Settings::MinimumRate && value <= Settings::MaximumRate ? value : 0;
 }
 
-QtLumivane::Overrides RunOptions::parse(const QStringList &arguments, QStringList *problems)
+Settings::Overrides RunOptions::parse(const QStringList &arguments, QStringList *problems)
 {
-    QtLumivane::Overrides overrides;
+    Settings::Overrides overrides;
     auto problem = [problems](const QString &line) {
         if (problems)
             problems->append(line);
@@ -85,8 +85,8 @@ QtLumivane::Overrides RunOptions::parse(const QStringList &arguments, QStringLis
             if (fps == 0)
                 problem(QStringLiteral("%1: \"%2\" is not a whole number from %3 to %4; the settings file's rate is kept")
                             .arg(name, value)
-                            .arg(MinimumRate)
-                            .arg(MaximumRate));
+                            .arg(Settings::MinimumRate)
+                            .arg(Settings::MaximumRate));
             else
                 overrides.fps = fps;
             continue;
@@ -151,8 +151,8 @@ QString RunOptions::helpText()
                "\n"
                "Keys in the saver: Space shows the statistics, 0, 1 and 2 choose the threads,\n"
                "T runs as fast as possible; any other key, a click or moving the mouse ends it.\n")
-        .arg(MinimumRate)
-        .arg(MaximumRate);
+        .arg(Settings::MinimumRate)
+        .arg(Settings::MaximumRate);
 }
 
 QString RunOptions::versionText()

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "effect/qtlumivane.h"
+#include "settings/settings.h"
 
 #include <QString>
 #include <QStringList>
@@ -19,11 +19,8 @@
 class RunOptions
 {
 public:
-    static constexpr int MinimumRate = 10;
-    static constexpr int MaximumRate = 100;
-
     // problems (if given) receives one line per argument that was not used.
-    static QtLumivane::Overrides parse(const QStringList &arguments, QStringList *problems = nullptr);
+    static Settings::Overrides parse(const QStringList &arguments, QStringList *problems = nullptr);
 
     // The 32-bit window handle of "/p <handle>" or "/c:<handle>", in
     // decimal as hosts write it: signed, or unsigned above 2147483647 (the

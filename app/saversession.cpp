@@ -13,19 +13,20 @@
 #include <algorithm>
 #include <cstdio>
 
-int SaverSession::run(const QList<QScreen *> &screens)
+int SaverSession::run(const QList<QScreen *> &screens, const Settings::Overrides &overrides)
 {
     // Without a screen no window could ever be shown or closed by the user.
     if (screens.isEmpty()) {
         std::fprintf(stderr, "Lumivane: no screen to show the saver on\n");
         return NoScreenStatus;
     }
-    SaverSession session(screens);
+    SaverSession session(screens, overrides);
     return QApplication::exec();
 }
 
-SaverSession::SaverSession(const QList<QScreen *> &screens, QObject *parent)
+SaverSession::SaverSession(const QList<QScreen *> &screens, const Settings::Overrides &overrides, QObject *parent)
     : QObject(parent)
+    , _overrides(overrides)
 {
     for (QScreen *screen : screens)
         addWindow(screen);
@@ -56,7 +57,7 @@ Lumivane1F *SaverSession::windowOn(const QScreen *screen) const
 
 void SaverSession::addWindow(QScreen *screen)
 {
-    _vWindows.emplace_back(screen, std::make_unique<Lumivane1F>());
+    _vWindows.emplace_back(screen, std::make_unique<Lumivane1F>(_overrides));
     connect(screen, SIGNAL(geometryChanged(const QRect &)), this, SLOT(slotScreenGeometry(const QRect &)));
 }
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "settings/settings.h"
+
 #include <QBasicTimer>
 #include <QObject>
 #include <QPointer>
@@ -31,11 +33,12 @@ public:
 
     // Saver mode: a session on the screens for as long as the event loop
     // runs; its result, or NoScreenStatus with a line on stderr and no
-    // window.
-    static int run(const QList<QScreen *> &screens);
+    // window. Every window, also of a screen added later, takes overrides.
+    static int run(const QList<QScreen *> &screens, const Settings::Overrides &overrides = Settings::Overrides());
 
     // Builds one window per screen, all before any is shown, then shows them.
-    explicit SaverSession(const QList<QScreen *> &screens, QObject *parent = nullptr);
+    explicit SaverSession(const QList<QScreen *> &screens,
+                          const Settings::Overrides &overrides = Settings::Overrides(), QObject *parent = nullptr);
     // The last screen's window goes first.
     ~SaverSession() override;
 
@@ -59,6 +62,7 @@ private:
     void desktopResized(int width, int height);
     void deactivated();
 
+    const Settings::Overrides _overrides;
     std::vector<ScreenWindow> _vWindows;
     // Deactivation only counts once the saver has been active: a saver
     // that never got the activation was never in front of anything.

@@ -9,6 +9,7 @@
 #include "previewaccessible.h"
 #include "effect/qtlumivane.h"
 #include "qtbuttoncolor.h"
+#include "settings/settings.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -31,8 +32,6 @@
 namespace {
 
 const char *const kWhiteText = "QLabel { color : white; }";
-const int kSlowestFps = 10;
-const int kFastestFps = 100;
 // On a short screen the preview gives up height first, down to this share
 // of its full height, where its credits are still legible.
 const int kSmallestPreviewShare = 4;
@@ -117,7 +116,7 @@ Lumivane3F::Lumivane3F(QWidget *parent)
     _pLabelFps->setAccessibleName(tr("Frames per second:"));
     auto *slider = new QSlider(Qt::Horizontal, controlsBox);
     slider->setAccessibleName(tr("Frames per second"));
-    slider->setRange(kSlowestFps, kFastestFps);
+    slider->setRange(Settings::MinimumRate, Settings::MaximumRate);
     slider->setTickInterval(5);
     slider->setTickPosition(QSlider::TicksBothSides);
     // Set before connecting: a stored rate outside the range stays in use
@@ -316,7 +315,7 @@ void Lumivane3F::reserveFpsLabelWidth()
     const QString shown = _pLabelFps->text();
     int widest = 0;
     QVector<int> rates { _pPreview->fps() };
-    for (int fps = kSlowestFps; fps <= kFastestFps; ++fps)
+    for (int fps = Settings::MinimumRate; fps <= Settings::MaximumRate; ++fps)
         rates.append(fps);
     _pLabelFps->setMinimumWidth(0);
     for (int fps : qAsConst(rates)) {

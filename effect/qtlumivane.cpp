@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "qtlumivane.h"
 
-#include "colorname.h"
 #include "platform/framebuffer.h"
 #include "platform/platform.h"
 #include "wavefield.h"
@@ -22,14 +21,14 @@ namespace {
 
 // The frame time of the next tick, shared by every effect widget.
 int s_iFrameCounter = 0;
-// Set once at start-up, before any effect widget exists.
-QtLumivane::Overrides s_overrides;
-
-const char *const kColorKeys[] = { "Color1", "Color2", "Color3" };
-
 } // namespace
 
 QtLumivane::QtLumivane(QWidget *parent)
+    : QtLumivane(Settings::Overrides(), parent)
+{
+}
+
+QtLumivane::QtLumivane(const Settings::Overrides &overrides, QWidget *parent)
     : QWidget(parent, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
     , _iIdealThreads(std::max(1, QThread::idealThreadCount()))
     , _settingsFile(SettingsFile::standardLocation())
@@ -51,7 +50,9 @@ QtLumivane::QtLumivane(QWidget *parent)
     });
     _pThreadPool = _pRowBands->pool();
     _vRunnables = _pRowBands->jobs();
-    loadSettings();
+    _settings.load(_settingsFile);
+    _settings.apply(overrides);
+    _bText = _settings.text();
     _pTimer = new QTimer(this);
     connect(_pTimer, SIGNAL(timeout()), this, SLOT(slotTimer()));
     _pTimer->start(interval());
@@ -68,25 +69,25 @@ QtLumivane::~QtLumivane()
 
 void QtLumivane::setColor1(const QColor &_cColor)
 {
-    _cColor1 = _cColor;
+    _settings.setColor(0, _cColor);
     resizeEvent(nullptr);
 }
 
 void QtLumivane::setColor2(const QColor &_cColor)
 {
-    _cColor2 = _cColor;
+    _settings.setColor(1, _cColor);
     resizeEvent(nullptr);
 }
 
 void QtLumivane::setColor3(const QColor &_cColor)
 {
-    _cColor3 = _cColor;
+    _settings.setColor(2, _cColor);
     resizeEvent(nullptr);
 }
 
 int QtLumivane::interval() const
 {
-    return 1000 / _iFps;
+    return 1000 / _settings.fps();
 }
 
 void QtLumivane::setFps(const int &_iValue)
@@ -94,80 +95,13 @@ void QtLumivane::setFps(const int &_iValue)
     // A rate below 1 has no interval; keep the one we have.
     if (_iValue < 1)
         return;
-    _iFps = _iValue;
+    _settings.setFps(_iValue);
     _pTimer->setInterval(interval());
-}
-
-void QtLumivane::setOverrides(const Overrides &overrides)
-{
-    s_overrides = overrides;
-}
-
-void QtLumivane::loadSettings()
-{
-    readSettingsFile();
-    applyOverrides();
-}
-
-void QtLumivane::readSettingsFile()
-{
-    SettingsFile::Values values;
-    QString problem;
-    bool unreadable = false;
-    // No file, or one that cannot be used: the construction defaults stay.
-    // Anything but a file that could not be read is checked again on saving.
-    if (!_settingsFile.read(&values, &problem, &unreadable)) {
-        if (unreadable)
-            _sReadProblem = problem;
-        return;
-    }
-    QColor *colors[] = { &_cColor1, &_cColor2, &_cColor3 };
-    for (int i = 0; i < 3; ++i) {
-        const QString key = IniText::lookupKey(QLatin1String(kColorKeys[i]));
-        const QColor color = ColorName::parse(values.value(key));
-        // A text that names no colour keeps the default on screen, and is
-        // left in the file as its writer wrote it unless the colour changes.
-        if (color.isValid())
-            *colors[i] = color;
-        else if (values.contains(key))
-            _cUnreadColors[i] = *colors[i];
-    }
-    const int fps = values.value(IniText::lookupKey(QStringLiteral("Fps"))).toInt();
-    // Missing, not a number, zero or negative: no usable rate.
-    _iFps = fps >= 1 ? fps : DefaultFps;
-}
-
-void QtLumivane::applyOverrides()
-{
-    if (s_overrides.color1.isValid())
-        _cColor1 = s_overrides.color1;
-    if (s_overrides.color2.isValid())
-        _cColor2 = s_overrides.color2;
-    if (s_overrides.color3.isValid())
-        _cColor3 = s_overrides.color3;
-    if (s_overrides.fps >= 1)
-        _iFps = s_overrides.fps;
-    if (s_overrides.text)
-        _bText = true;
 }
 
 bool QtLumivane::saveSettings(QString *errorText)
 {
-    // What was shown instead of a file that could not be read must not
-    // replace the file's own settings.
-    if (!_sReadProblem.isEmpty()) {
-        if (errorText)
-            *errorText = SettingsFile::notReadText(_sReadProblem);
-        return false;
-    }
-    const QColor colors[] = { _cColor1, _cColor2, _cColor3 };
-    SettingsFile::Entries entries;
-    for (int i = 0; i < 3; ++i) {
-        if (!_cUnreadColors[i].isValid() || colors[i] != _cUnreadColors[i])
-            entries.append({ QLatin1String(kColorKeys[i]), colors[i].name() });
-    }
-    entries.append({ QStringLiteral("Fps"), QString::number(_iFps) });
-    return _settingsFile.write(entries, errorText);
+    return _settings.save(_settingsFile, errorText);
 }
 
 bool QtLumivane::keyCommand(const int &_iKey)
@@ -288,7 +222,7 @@ void QtLumivane::resizeEvent(QResizeEvent *)
 {
     const int w = width();
     const int h = height();
-    _pWaveField->resize(w, h, _cColor1, _cColor2, _cColor3);
+    _pWaveField->resize(w, h, color1(), color2(), color3());
     // Every pixel is rendered below, so the old contents need no stretching.
     if (_pImage->size() != QSize(w, h))
         _pFrameBuffer->resize(QSize(w, h));
@@ -351,7 +285,7 @@ QtLumivane::Statistics QtLumivane::statistics() const
     s.iIdealThreads = _iIdealThreads;
     s.iWidth = _pImage->width();
     s.iHeight = _pImage->height();
-    s.iFps = _iFps;
+    s.iFps = _settings.fps();
     s.iFrames = _iFrames;
     s.dRenderTime = _dRenderTime;
     s.bKeysLegend = _bKeysLegend;

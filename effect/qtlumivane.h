@@ -2,7 +2,8 @@
 #pragma once
 
 #include "rowbands.h"
-#include "settingsfile.h"
+#include "settings/settings.h"
+#include "settings/settingsfile.h"
 
 #include <QColor>
 #include <QPair>
@@ -50,37 +51,24 @@ public:
     };
     using OverlayLine = QPair<int, QString>; // baseline y, text
 
-    static constexpr int DefaultFps = 25;
+    static constexpr int DefaultFps = Settings::DefaultFps;
 
-    // Values that replace the settings file's in every effect widget of
-    // this process made afterwards: the command-line options of saver and
-    // preview, which never save. An invalid colour or a rate of 0 leaves
-    // the file's value.
-    struct Overrides
-    {
-        QColor color1;
-        QColor color2;
-        QColor color3;
-        int fps = 0;
-        bool text = false;
-    };
-    static void setOverrides(const Overrides &_overrides);
-
+    // The settings file's values, with overrides over them (the options of
+    // saver and preview).
+    explicit QtLumivane(const Settings::Overrides &overrides, QWidget *parent = nullptr);
     explicit QtLumivane(QWidget *parent = nullptr);
     ~QtLumivane() override;
 
-    QColor color1() const { return _cColor1; }
-    QColor color2() const { return _cColor2; }
-    QColor color3() const { return _cColor3; }
+    QColor color1() const { return _settings.color(0); }
+    QColor color2() const { return _settings.color(1); }
+    QColor color3() const { return _settings.color(2); }
     void setColor1(const QColor &_cColor);
     void setColor2(const QColor &_cColor);
     void setColor3(const QColor &_cColor);
 
-    int fps() const { return _iFps; }
+    int fps() const { return _settings.fps(); }
     void setFps(const int &_iValue);
     int interval() const;
-    // The settings file's values, then the overrides.
-    void loadSettings();
     // Returns whether the file was really written; on failure the old file
     // stays as it was and errorText (if given) says why. A file that existed
     // but could not be read when the widget was made is never written.
@@ -146,19 +134,13 @@ private:
     void prepareImageAccess();
     void drawOverlay();
     Statistics statistics() const;
-    void readSettingsFile();
-    void applyOverrides();
 
     int _iIdealThreads;
     bool _bText = false;
     bool _bKeysLegend = false;
-    QColor _cColor1 = Qt::black;
-    QColor _cColor2 = Qt::blue;
-    QColor _cColor3 = Qt::white;
     double _dRenderTime = 0.0;
     int _iFrames = 0;
     int _iThreadMode = 2;
-    int _iFps = DefaultFps;
     std::unique_ptr<FrameBuffer> _pFrameBuffer;
     // The frame buffer's image.
     QImage *_pImage = nullptr;
@@ -170,13 +152,9 @@ private:
     QVector<QtLumivaneRunnable *> _vRunnables;
     RowBands *_pRowBands = nullptr;
     SettingsFile _settingsFile;
-    // Why the settings file, there, could not be read when the widget was
-    // made; empty otherwise. Nothing is then saved over it.
-    QString _sReadProblem;
-    // For each colour whose text in the file named no colour: the default
-    // shown instead (else invalid). The text stays in the file while the
-    // colour is unchanged.
-    QColor _cUnreadColors[3];
+    // The colours and the rate shown, and what saving needs to know of the
+    // file they were read from.
+    Settings _settings;
     // Taken on the GUI thread before the jobs start, so that no job calls
     // the detaching QImage::scanLine; the jobs read it through _pRowBands,
     // which publishes it to them.

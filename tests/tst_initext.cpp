@@ -2,7 +2,7 @@
 // Ini text in memory, without files or a GUI: the line ends it is written
 // with, that either form reads the same, the encodings editors save in,
 // and keys in another letter case.
-#include "effect/initext.h"
+#include "settings/initext.h"
 
 #include <QtTest>
 

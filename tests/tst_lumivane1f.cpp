@@ -6,8 +6,10 @@
 #include "support/testmain.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QTemporaryFile>
 #include <QtTest>
 
@@ -72,6 +74,7 @@ private slots:
     void keys();
     void clickAndCloseEvents();
     void noScreen();
+    void sessionWindowsTakeOptions();
 };
 
 void TestLumivane1F::constructionTellsTheSystem()
@@ -250,6 +253,27 @@ void TestLumivane1F::noScreen()
     const QByteArray message = captured.readAll();
     QCOMPARE(message.count('\n'), 1);
     QVERIFY2(message.startsWith("Lumivane: "), message.constData());
+}
+
+// The run's options reach the window the session makes for a screen; a
+// screen added later gets its window the same way.
+void TestLumivane1F::sessionWindowsTakeOptions()
+{
+    Settings::Overrides overrides;
+    overrides.color2 = QColor(0x12, 0x34, 0x56);
+    overrides.fps = 77;
+    overrides.text = true;
+    QScreen *screen = QGuiApplication::primaryScreen();
+    QVERIFY(screen);
+    {
+        SaverSession session({ screen }, overrides);
+        const Lumivane1F *window = session.windowOn(screen);
+        QVERIFY(window);
+        QCOMPARE(window->color2(), overrides.color2);
+        QCOMPARE(window->fps(), overrides.fps);
+        QVERIFY(window->text());
+    }
+    QVERIFY(!Platform::screenSaverRunning());
 }
 
 LUMIVANE_TEST_MAIN(TestLumivane1F)

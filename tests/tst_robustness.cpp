@@ -5,7 +5,7 @@
 // temporary copy of its directory, and again under the sanitizers.
 #include "effect/qtlumivane.h"
 #include "effect/referencefield.h"
-#include "effect/settingsfile.h"
+#include "settings/settingsfile.h"
 #include "effect/wavefield.h"
 #include "support/inifixture.h"
 #include "support/permissionsenforced.h"

@@ -3,6 +3,7 @@
 // it leaves to the settings file, and which lines it says; and that the
 // effect widget takes them over the file's values without writing them.
 #include "app/runoptions.h"
+#include "effect/qtlumivane.h"
 #include "support/inifixture.h"
 #include "support/testmain.h"
 
@@ -108,7 +109,7 @@ void TestRunOptions::parse()
     QFETCH(QStringList, problems);
 
     QStringList said;
-    const QtLumivane::Overrides overrides = RunOptions::parse(arguments, &said);
+    const Settings::Overrides overrides = RunOptions::parse(arguments, &said);
     const auto name = [](const QColor &c) { return c.isValid() ? c.name(QColor::HexArgb) : QString(); };
     const auto expected = [](const QString &c) { return c.isEmpty() ? c : QColor(c).name(QColor::HexArgb); };
     QCOMPARE(name(overrides.color1), expected(color1));
@@ -123,19 +124,18 @@ void TestRunOptions::parse()
     }
 }
 
-// Options replace the file's values in widgets made after they are set,
+// Options replace the file's values in the widget made with them,
 // leave the rest to the file, and the file stays as it was.
 void TestRunOptions::widgetTakesOverrides()
 {
     const QByteArray file = "[General]\nColor1=#010203\nColor2=#040506\nColor3=#070809\nFps=40\n";
     writeIni(file);
-    QtLumivane::Overrides overrides;
+    Settings::Overrides overrides;
     overrides.color2 = rgb(0xff0000);
     overrides.fps = 90;
     overrides.text = true;
-    QtLumivane::setOverrides(overrides);
     {
-        QtLumivane widget;
+        QtLumivane widget(overrides);
         QCOMPARE(widget.color1(), rgb(0x010203));
         QCOMPARE(widget.color2(), rgb(0xff0000));
         QCOMPARE(widget.color3(), rgb(0x070809));
@@ -147,13 +147,12 @@ void TestRunOptions::widgetTakesOverrides()
     // Without a file the options still apply over the defaults.
     QVERIFY(QFile::remove(iniPath()));
     {
-        QtLumivane widget;
+        QtLumivane widget(overrides);
         QCOMPARE(widget.color1(), QColor(Qt::black));
         QCOMPARE(widget.color2(), rgb(0xff0000));
         QCOMPARE(widget.fps(), 90);
     }
     QVERIFY(!QFile::exists(iniPath()));
-    QtLumivane::setOverrides({});
 }
 
 // Hosts write a window handle in decimal, signed or as the unsigned 32-bit

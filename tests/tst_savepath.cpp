@@ -3,7 +3,7 @@
 // folder that is not is rewritten where it stands, with the old text whole
 // when that fails; root writes along no link or folder of another user's;
 // faults of the folders on the path are named with the system's reason.
-#include "effect/settingsfile.h"
+#include "settings/settingsfile.h"
 #include "support/permissionsenforced.h"
 #include "support/testmain.h"
 

@@ -2,7 +2,7 @@
 // The settings file beside the executable. CTest runs this program from a
 // temporary copy of its directory.
 #include "effect/qtlumivane.h"
-#include "effect/settingsfile.h"
+#include "settings/settingsfile.h"
 #include "support/inifixture.h"
 #include "support/permissionsenforced.h"
 #include "support/testmain.h"

@@ -2,7 +2,7 @@
 // lumivane-render: writes one frame of the wave field to an image file, or
 // measures how fast the renderer is (--bench).
 #include "benchmark.h"
-#include "effect/colorname.h"
+#include "settings/colorname.h"
 #include "effect/rowkernelchoice.h"
 #include "effect/wavefield.h"
 
