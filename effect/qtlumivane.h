@@ -42,7 +42,7 @@ public:
         int iIdealThreads = 1;
         int iWidth = 0;
         int iHeight = 0;
-        int iFps = 25;
+        int iFps = Settings::DefaultFps;
         int iFrames = 0;
         double dRenderTime = 0.0;
         // The legend of the command keys, shown only where the keys reach
