@@ -168,10 +168,7 @@ int RowKernels::renderAvx512Float(const RowSpan &row, std::uint32_t *out)
         if (const unsigned again = unsureAngle | unsureEntry)
             recomputed += recomputeLanes(row, x, again, index);
     }
-    const int whole = row.count & ~3;
-    lookUp(row.palette, index, out, whole);
-    for (int x = whole; x < row.count; ++x)
-        out[x] = row.palette[index[x]];
+    paletteColors(row, index, out);
     return recomputed;
 }
 

@@ -105,6 +105,9 @@ TimeAngle splitTimeAngle(double time);
 // on the processors measured; count is a multiple of 4.
 void lookUp(const float *table, const int *index, float *values, int count);
 void lookUp(const std::uint32_t *table, const int *index, std::uint32_t *values, int count);
+// out[x] = row.palette[index[x]] for the row's count pixels: the float
+// kernels' last step.
+void paletteColors(const RowSpan &row, const int *index, std::uint32_t *out);
 // Puts exactEntry of every lane set in unsure (bit i: column x + i) inside
 // the row into entries[x + i]; returns how many.
 int recomputeLanes(const RowSpan &row, int x, unsigned unsure, int *entries);
