@@ -48,8 +48,6 @@ QtLumivane::QtLumivane(const Settings::Overrides &overrides, QWidget *parent)
     _pRowBands = new RowBands(_iIdealThreads, [field = _pWaveField.get(), rows = &_rows](int time, int first, int end) {
         field->renderRows(time, first, std::min(end, rows->iHeight), rows->pBits, rows->iBytesPerLine);
     });
-    _pThreadPool = _pRowBands->pool();
-    _vRunnables = _pRowBands->jobs();
     _settings.load(_settingsFile);
     _settings.apply(overrides);
     _bText = _settings.text();
@@ -62,8 +60,6 @@ QtLumivane::~QtLumivane()
 {
     Platform::unwatchVisibility(_iVisibilityWatch);
     // Every frame waits for its bands, so no job renders now.
-    _vRunnables.clear();
-    _pThreadPool = nullptr;
     RowBands::retire(_pRowBands);
 }
 

@@ -15,7 +15,6 @@
 
 class FrameBuffer;
 class QImage;
-class QThreadPool;
 class QTimer;
 class WaveField;
 
@@ -29,9 +28,6 @@ class QtLumivane : public QWidget
     Q_OBJECT
 
 public:
-    // One band of rows, rendered by a pool thread straight into the image.
-    using QtLumivaneRunnable = RowBands::Job;
-
     // What the statistics overlay shows; kept apart so the text can be
     // built (and checked) without painting.
     struct Statistics
@@ -99,7 +95,6 @@ public:
 
     // Row bands of one split: mode 1 halves the image (over the jobs there
     // are, at most two), mode 2 gives every job a band, mode 0 none.
-    static int bandCount(const int &_iMode, const int &_iJobs) { return RowBands::bandCount(_iMode, _iJobs); }
     static QVector<QPair<int, int>> splitBands(const int &_iMode, const int &_iJobs, const int &_iHeight)
     {
         return RowBands::splitBands(_iMode, _iJobs, _iHeight);
@@ -146,10 +141,6 @@ private:
     QImage *_pImage = nullptr;
     std::unique_ptr<WaveField> _pWaveField;
     QTimer *_pTimer = nullptr;
-    // Owned by _pRowBands, not by the widget: a pool that lost a thread it
-    // could not start would wait for it forever when destroyed.
-    QThreadPool *_pThreadPool = nullptr;
-    QVector<QtLumivaneRunnable *> _vRunnables;
     RowBands *_pRowBands = nullptr;
     SettingsFile _settingsFile;
     // The colours and the rate shown, and what saving needs to know of the
