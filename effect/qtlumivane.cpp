@@ -48,8 +48,6 @@ QtLumivane::QtLumivane(const Settings::Overrides &overrides, QWidget *parent)
     _pRowBands = new RowBands(_iIdealThreads, [field = _pWaveField.get(), rows = &_rows](int time, int first, int end) {
         field->renderRows(time, first, std::min(end, rows->iHeight), rows->pBits, rows->iBytesPerLine);
     });
-    _pThreadPool = _pRowBands->pool();
-    _vRunnables = _pRowBands->jobs();
     _settings.load(_settingsFile);
     _settings.apply(overrides);
     _bText = _settings.text();
@@ -62,8 +60,6 @@ QtLumivane::~QtLumivane()
 {
     Platform::unwatchVisibility(_iVisibilityWatch);
     // Every frame waits for its bands, so no job renders now.
-    _vRunnables.clear();
-    _pThreadPool = nullptr;
     RowBands::retire(_pRowBands);
 }
 
@@ -157,35 +153,45 @@ QPaintEngine *QtLumivane::paintEngine() const
     // Painting on screen, the frame buffer puts the pixels; Qt paints
     // nothing. Asked before the attribute is set, too: Windows takes the
     // attribute only from a widget that has no engine.
-    return _pFrameBuffer->direct() && isWindow() ? nullptr : QWidget::paintEngine();
+    return bufferPaints(this, *_pFrameBuffer) ? nullptr : QWidget::paintEngine();
 }
 
 void QtLumivane::paintEvent(QPaintEvent *event)
 {
-    if (testAttribute(Qt::WA_PaintOnScreen)) {
+    paintFrame(this, *_pFrameBuffer, event->rect());
+}
+
+bool QtLumivane::bufferPaints(const QWidget *widget, const FrameBuffer &buffer)
+{
+    return buffer.direct() && widget->isWindow();
+}
+
+void QtLumivane::paintFrame(QWidget *widget, FrameBuffer &buffer, const QRect &area)
+{
+    if (widget->testAttribute(Qt::WA_PaintOnScreen)) {
         // The image has a pixel per device pixel only at a ratio of 1.
-        if (devicePixelRatioF() == 1.0 && _pFrameBuffer->put(Platform::WindowHandle(winId()), event->rect()))
+        if (widget->devicePixelRatioF() == 1.0 && buffer.put(Platform::WindowHandle(widget->winId()), area))
             return;
         // Refused: this frame and all after it go through Qt's painting.
-        setAttribute(Qt::WA_PaintOnScreen, false);
-        update();
+        widget->setAttribute(Qt::WA_PaintOnScreen, false);
+        widget->update();
         return;
     }
     // A visual the toolkit has no image format for (8-bit PseudoColor)
     // leaves the backing store without pixels: nothing can be shown, and
     // every paint, ours and the toolkit's own, would complain per frame.
-    QBackingStore *store = backingStore();
+    QBackingStore *store = widget->backingStore();
     if (store && store->paintDevice() && !store->paintDevice()->paintEngine()) {
         static bool said = false;
         if (!said)
             std::fprintf(stderr, "Lumivane: the toolkit has no pixels for this window (its visual, or no memory); "
                                  "it stays empty\n");
         said = true;
-        setUpdatesEnabled(false);
+        widget->setUpdatesEnabled(false);
         return;
     }
-    QPainter painter(this);
-    painter.drawImage(QPoint(0, 0), *_pImage);
+    QPainter painter(widget);
+    painter.drawImage(QPoint(0, 0), *buffer.image());
 }
 
 void QtLumivane::showEvent(QShowEvent *)

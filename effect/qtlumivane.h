@@ -15,7 +15,6 @@
 
 class FrameBuffer;
 class QImage;
-class QThreadPool;
 class QTimer;
 class WaveField;
 
@@ -29,9 +28,6 @@ class QtLumivane : public QWidget
     Q_OBJECT
 
 public:
-    // One band of rows, rendered by a pool thread straight into the image.
-    using QtLumivaneRunnable = RowBands::Job;
-
     // What the statistics overlay shows; kept apart so the text can be
     // built (and checked) without painting.
     struct Statistics
@@ -42,7 +38,7 @@ public:
         int iIdealThreads = 1;
         int iWidth = 0;
         int iHeight = 0;
-        int iFps = 25;
+        int iFps = Settings::DefaultFps;
         int iFrames = 0;
         double dRenderTime = 0.0;
         // The legend of the command keys, shown only where the keys reach
@@ -99,12 +95,18 @@ public:
 
     // Row bands of one split: mode 1 halves the image (over the jobs there
     // are, at most two), mode 2 gives every job a band, mode 0 none.
-    static int bandCount(const int &_iMode, const int &_iJobs) { return RowBands::bandCount(_iMode, _iJobs); }
     static QVector<QPair<int, int>> splitBands(const int &_iMode, const int &_iJobs, const int &_iHeight)
     {
         return RowBands::splitBands(_iMode, _iJobs, _iHeight);
     }
     static QVector<OverlayLine> overlayLines(const Statistics &_statistics);
+
+    // How a window shows a frame buffer's image: this widget's paint path,
+    // shared with the tool that measures what showing a frame costs.
+    // Whether Qt paints nothing because the buffer puts the pixels itself:
+    static bool bufferPaints(const QWidget *widget, const FrameBuffer &buffer);
+    // Paints area of the buffer's image from the widget's paintEvent.
+    static void paintFrame(QWidget *widget, FrameBuffer &buffer, const QRect &area);
     // The process-wide frame counter: the frame time of the next tick.
     static int frameCounter();
     static void setFrameCounter(const int &_iValue);
@@ -146,10 +148,6 @@ private:
     QImage *_pImage = nullptr;
     std::unique_ptr<WaveField> _pWaveField;
     QTimer *_pTimer = nullptr;
-    // Owned by _pRowBands, not by the widget: a pool that lost a thread it
-    // could not start would wait for it forever when destroyed.
-    QThreadPool *_pThreadPool = nullptr;
-    QVector<QtLumivaneRunnable *> _vRunnables;
     RowBands *_pRowBands = nullptr;
     SettingsFile _settingsFile;
     // The colours and the rate shown, and what saving needs to know of the

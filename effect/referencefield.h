@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: MIT
 // A deliberately plain wave field, written from the formulas alone, for the
 // tests to hold the engine's frames against and for the benchmark to measure
-// the engine against. It shares no code with the engine and does no clever
-// thing: every pixel is computed from scratch. Header only, and no part of
-// the engine: whoever includes it builds it without FMA contraction.
+// the engine against. It shares nothing with the engine but the formula's
+// numbers (waveconstants.h) and does no clever thing: every pixel is
+// computed from scratch. Header only, and no part of the engine: whoever
+// includes it builds it without FMA contraction.
 #pragma once
+
+#include "waveconstants.h"
 
 #include <QColor>
 #include <QImage>
@@ -18,7 +21,7 @@ namespace Reference {
 
 inline int index(double angle)
 {
-    const double k = angle * double(162.97466f);
+    const double k = angle * double(WaveConstants::IndexScale);
     const long long truncated = static_cast<long long>(k); // toward zero
     long long wrapped = truncated % 1024;
     if (wrapped < 0)
@@ -30,7 +33,7 @@ inline float fastSqrt(float v)
 {
     std::int32_t n;
     std::memcpy(&n, &v, 4);
-    n = (n >> 1) + 0x1FC00000;
+    n = (n >> 1) + WaveConstants::FastSqrtBias;
     float r;
     std::memcpy(&r, &n, 4);
     return r;
@@ -80,11 +83,11 @@ struct Field
 
         for (int y = 0; y < h; ++y) {
             QRgb *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-            const float rowY = float((y * 1500) / w);
+            const float rowY = float((y * WaveConstants::CoordinateRange) / w);
             const double s = sinTable[index(double(a) * double(rowY) + double(tf))];
             const double r = double(k2) * ((double(rowY) + double(b)) * (double(rowY) + double(b))) + 1.0;
             for (int x = 0; x < w; ++x) {
-                const int q = (x * 1500) / w;
+                const int q = (x * WaveConstants::CoordinateRange) / w;
                 const float colX = float(q);
                 const float wave = sinTable[index(double(q) * double(k1))];
                 const float dist = float((double(colX) + p) * (double(colX) + p));
@@ -119,12 +122,12 @@ public:
         const int half = w / 2;
         for (int i = 0; i < w; ++i) {
             m_palette[i] = i < half ? blend(c1, c2, i, half) : blend(c2, c3, i - half, w - half);
-            const int q = (i * 1500) / w;
+            const int q = (i * WaveConstants::CoordinateRange) / w;
             m_columnX[i] = float(q);
             m_columnWave[i] = m_field.sinTable[index(double(q) * double(m_k1))];
         }
         for (int y = 0; y < h; ++y)
-            m_rowY[y] = float((y * 1500) / w);
+            m_rowY[y] = float((y * WaveConstants::CoordinateRange) / w);
     }
 
     void render(int time, QRgb *bits, int pixelsPerLine)

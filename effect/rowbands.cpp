@@ -85,14 +85,8 @@ QVector<RowBands::Band> RowBands::splitBands(const int &_iMode, const int &_iJob
 
 void RowBands::split(const int &_iMode, const int &_iHeight)
 {
-    _iSplitMode = _iMode;
     _iRows = _iHeight;
     const QVector<Band> bands = splitBands(_iMode, _vJobs.size(), _iHeight);
-    // Mode 0 leaves the jobs' bands as they were: no job renders then.
-    for (int i = 0; i < bands.size(); ++i) {
-        _vJobs[i]->_iStart = bands[i].first;
-        _vJobs[i]->_iEnd = bands[i].second;
-    }
     std::lock_guard<std::mutex> lock(_mutex);
     _vBands = bands;
     _vClaimed.fill(true, bands.size());
@@ -190,7 +184,6 @@ void RowBands::runJob(Job *job)
     // finds every band claimed (or helps with the frame now rendering).
     for (int band = claim(job->_iIndex); band >= 0; band = claim(job->_iIndex)) {
         const int time = _iFrameTime;
-        job->_iTime = time;
         lock.unlock();
         _work(time, _vBands[band].first, _vBands[band].second);
         lock.lock();

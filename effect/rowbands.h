@@ -38,18 +38,14 @@ public:
     using Starter = std::function<bool(QRunnable *job)>;
     using Band = QPair<int, int>;
 
-    // One band job. _iStart and _iEnd are the band it was split; it renders
-    // that band when still unclaimed, else any band still unclaimed.
+    // One band job. It renders the band of its index when still unclaimed,
+    // else any band still unclaimed.
     class Job : public QRunnable
     {
     public:
         explicit Job(RowBands *owner);
         void run() override;
 
-        int _iStart = 0;
-        int _iEnd = 0;
-        // The time of the frame the job last rendered a band of.
-        int _iTime = 0;
         RowBands *_pOwner;
         int _iIndex = 0;
     };
@@ -78,7 +74,6 @@ public:
     // Splits height rows for the mode; not while a frame renders.
     void split(const int &_iMode, const int &_iHeight);
     QVector<Band> bands() const;
-    const QVector<Job *> &jobs() const { return _vJobs; }
     QThreadPool *pool() const { return _pPool; }
     // Replaces how jobs are handed to the pool (tests: a pool that refuses
     // or loses jobs); the default is QThreadPool::tryStart.
@@ -106,7 +101,6 @@ private:
     QThreadPool *_pPool;
     QVector<Job *> _vJobs;
     Starter _starter;
-    int _iSplitMode = 0;
     int _iRows = 0;
     QVector<Band> _vBands;
 

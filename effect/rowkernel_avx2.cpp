@@ -53,13 +53,13 @@ inline __m128i fourEntries(const RowSpan &row, const Terms &k, int x)
 int RowKernels::renderAvx2(const RowSpan &row, std::uint32_t *out)
 {
     const Terms k = {
-        _mm256_set1_pd(row.ring), _mm256_set1_pd(row.time), _mm256_set1_pd(double(162.97466f)),
+        _mm256_set1_pd(row.ring), _mm256_set1_pd(row.time), _mm256_set1_pd(double(WaveConstants::IndexScale)),
         _mm256_set1_pd(row.wave), _mm256_set1_pd(row.paletteScale),
-        _mm_set1_epi32(1023), _mm_set1_epi32(0x1FC00000),
+        _mm_set1_epi32(1023), _mm_set1_epi32(WaveConstants::FastSqrtBias),
     };
     // Two passes: a gather whose indexes come straight from another gather
     // ran three times slower than this on the processors measured.
-    alignas(32) int entries[MaxCount + Padding];
+    alignas(32) int entries[CoordinateRange + Padding];
     const int padded = (row.count + Padding - 1) / Padding * Padding;
     for (int x = 0; x < padded; x += 4)
         _mm_storeu_si128(reinterpret_cast<__m128i *>(entries + x), fourEntries(row, k, x));

@@ -104,13 +104,13 @@ int RowKernels::renderAvx2Float(const RowSpan &row, std::uint32_t *out)
         _mm256_set1_ps(paletteScale * PaletteGuard),
         _mm256_set1_ps(1.0f),
         _mm256_set1_epi32(1023),
-        _mm256_set1_epi32(0x1FC00000),
+        _mm256_set1_epi32(WaveConstants::FastSqrtBias),
     };
 
     const int padded = (row.count + Padding - 1) / Padding * Padding;
-    alignas(32) int index[MaxCount + Padding];
-    alignas(32) float ringWave[MaxCount + Padding];
-    unsigned char unsure[(MaxCount + Padding) / 8];
+    alignas(32) int index[CoordinateRange + Padding];
+    alignas(32) float ringWave[CoordinateRange + Padding];
+    unsigned char unsure[(CoordinateRange + Padding) / 8];
     for (int x = 0; x < padded; x += 8) {
         unsigned lanes;
         _mm256_store_si256(reinterpret_cast<__m256i *>(index + x), eightAngles(row, k, x, &lanes));
@@ -125,10 +125,7 @@ int RowKernels::renderAvx2Float(const RowSpan &row, std::uint32_t *out)
         if (const unsigned again = unsure[x / 8] | unsureEntry)
             recomputed += recomputeLanes(row, x, again, index);
     }
-    const int whole = row.count & ~3;
-    lookUp(row.palette, index, out, whole);
-    for (int x = whole; x < row.count; ++x)
-        out[x] = row.palette[index[x]];
+    paletteColors(row, index, out);
     return recomputed;
 }
 

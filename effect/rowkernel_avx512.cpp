@@ -58,13 +58,13 @@ inline __m256i eightEntries(const RowSpan &row, const Terms &k, int x)
 int RowKernels::renderAvx512(const RowSpan &row, std::uint32_t *out)
 {
     const Terms k = {
-        _mm512_set1_pd(row.ring), _mm512_set1_pd(row.time), _mm512_set1_pd(double(162.97466f)),
+        _mm512_set1_pd(row.ring), _mm512_set1_pd(row.time), _mm512_set1_pd(double(WaveConstants::IndexScale)),
         _mm512_set1_pd(row.wave), _mm512_set1_pd(row.paletteScale),
-        _mm256_set1_epi32(1023), _mm256_set1_epi32(0x1FC00000),
+        _mm256_set1_epi32(1023), _mm256_set1_epi32(WaveConstants::FastSqrtBias),
     };
     // Two passes: a gather whose indexes come straight from another gather
     // stalls this processor family (three times slower in one pass).
-    alignas(64) int entries[MaxCount + Padding];
+    alignas(64) int entries[CoordinateRange + Padding];
     const int padded = (row.count + Padding - 1) / Padding * Padding;
     for (int x = 0; x < padded; x += 8)
         _mm256_storeu_si256(reinterpret_cast<__m256i *>(entries + x), eightEntries(row, k, x));

@@ -147,7 +147,7 @@ int RowKernels::renderAvx512Float(const RowSpan &row, std::uint32_t *out)
         _mm512_set1_ps(paletteScale),
         _mm512_set1_ps(paletteScale * (PaletteGuard + SineError)),
         _mm512_set1_ps(1.0f),
-        _mm512_set1_epi32(0x1FC00000),
+        _mm512_set1_epi32(WaveConstants::FastSqrtBias),
         {}, {}, {}, {},
     };
     loadSlice(row.sineSlices, k.sinHigh);
@@ -158,7 +158,7 @@ int RowKernels::renderAvx512Float(const RowSpan &row, std::uint32_t *out)
     // One pass in vectors up to the palette indexes, then the palette in
     // plain loads.
     const int padded = (row.count + Padding - 1) / Padding * Padding;
-    alignas(64) int index[MaxCount + Padding];
+    alignas(64) int index[CoordinateRange + Padding];
     int recomputed = 0;
     for (int x = 0; x < padded; x += 16) {
         __mmask16 unsureAngle;
@@ -168,10 +168,7 @@ int RowKernels::renderAvx512Float(const RowSpan &row, std::uint32_t *out)
         if (const unsigned again = unsureAngle | unsureEntry)
             recomputed += recomputeLanes(row, x, again, index);
     }
-    const int whole = row.count & ~3;
-    lookUp(row.palette, index, out, whole);
-    for (int x = whole; x < row.count; ++x)
-        out[x] = row.palette[index[x]];
+    paletteColors(row, index, out);
     return recomputed;
 }
 

@@ -86,6 +86,14 @@ bool RowKernels::sineSplitFits(const float *sinTable, const float *cosTable)
     return true;
 }
 
+void RowKernels::paletteColors(const RowSpan &row, const int *index, std::uint32_t *out)
+{
+    const int whole = row.count & ~3;
+    lookUp(row.palette, index, out, whole);
+    for (int x = whole; x < row.count; ++x)
+        out[x] = row.palette[index[x]];
+}
+
 int RowKernels::recomputeLanes(const RowSpan &row, int x, unsigned unsure, int *entries)
 {
     // Lanes past the row's end are never shown. With the row padded to

@@ -25,28 +25,94 @@ bool sineSplitFits()
 }
 #endif
 
+bool always()
+{
+    return true;
+}
+
+#ifdef LUMIVANE_HAS_X86_VECTOR_KERNELS
+// Also tell whether the system saves the vector registers: the builtins
+// check XGETBV as well as CPUID.
+bool hasAvx2()
+{
+    return __builtin_cpu_supports("avx2");
+}
+
+bool hasAvx2Fma()
+{
+    return hasAvx2() && __builtin_cpu_supports("fma");
+}
+
+bool hasAvx512()
+{
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
+}
+
+bool hasAvx512SineSplit()
+{
+    return hasAvx512() && sineSplitFits();
+}
+
+// The vector kernels and their processor tests exist on x86 builds only.
+#define LUMIVANE_X86(what) what
+#else
+#define LUMIVANE_X86(what) nullptr
+#endif
+
+// One kernel: its name, its functions and whether the processor runs it.
+// A missing function is the scalar one; a missing test means never.
+struct Entry
+{
+    RowKernelChoice::Id id;
+    const char *name;
+    RowKernels::RenderFunction render;
+    RowKernels::SpreadFunction spread;
+    RowKernels::FinishFunction finish;
+    bool (*runs)();
+};
+
+using namespace RowKernels;
+
+// In the order of the ids: the plain kernel first, the fastest last.
+constexpr Entry kEntries[] = {
+    { RowKernelChoice::Scalar, "scalar", renderScalar, spreadScalar, finishScalar, always },
+    { RowKernelChoice::Avx2, "avx2", LUMIVANE_X86(renderAvx2), LUMIVANE_X86(spreadAvx2),
+      LUMIVANE_X86(finishStreaming), LUMIVANE_X86(hasAvx2) },
+    { RowKernelChoice::Avx2Float, "avx2-float", LUMIVANE_X86(renderAvx2Float), LUMIVANE_X86(spreadAvx2),
+      LUMIVANE_X86(finishStreaming), LUMIVANE_X86(hasAvx2Fma) },
+    { RowKernelChoice::Avx512, "avx512", LUMIVANE_X86(renderAvx512), LUMIVANE_X86(spreadAvx512),
+      LUMIVANE_X86(finishStreaming), LUMIVANE_X86(hasAvx512) },
+    { RowKernelChoice::Avx512Float, "avx512-float", LUMIVANE_X86(renderAvx512Float),
+      LUMIVANE_X86(spreadAvx512), LUMIVANE_X86(finishStreaming), LUMIVANE_X86(hasAvx512SineSplit) },
+};
+#undef LUMIVANE_X86
+
+constexpr bool inIdOrder()
+{
+    for (int i = 0; i < int(sizeof kEntries / sizeof kEntries[0]); ++i) {
+        if (kEntries[i].id != i)
+            return false;
+    }
+    return true;
+}
+static_assert(inIdOrder(), "kEntries[id] is the entry of id");
+
+// The entry of id; null for a value no kernel has.
+const Entry *entry(RowKernelChoice::Id id)
+{
+    const int i = id;
+    return i >= 0 && i < int(sizeof kEntries / sizeof kEntries[0]) ? &kEntries[i] : nullptr;
+}
+
 bool processorRuns(RowKernelChoice::Id id)
 {
+    const Entry *e = entry(id);
+    if (!e || !e->runs)
+        return false;
 #ifdef LUMIVANE_HAS_X86_VECTOR_KERNELS
-    // Also tells whether the system saves the vector registers: the
-    // builtins check XGETBV as well as CPUID.
     __builtin_cpu_init();
-    switch (id) {
-    case RowKernelChoice::Scalar:
-        return true;
-    case RowKernelChoice::Avx2:
-        return __builtin_cpu_supports("avx2");
-    case RowKernelChoice::Avx2Float:
-        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-    case RowKernelChoice::Avx512:
-        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
-    case RowKernelChoice::Avx512Float:
-        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") && sineSplitFits();
-    }
-    return false;
-#else
-    return id == RowKernelChoice::Scalar;
 #endif
+    return e->runs();
 }
 
 RowKernelChoice::Id best()
@@ -63,9 +129,9 @@ RowKernelChoice::Id best()
 QVector<RowKernelChoice::Id> RowKernelChoice::available()
 {
     QVector<Id> kernels;
-    for (Id id : { Scalar, Avx2, Avx2Float, Avx512, Avx512Float }) {
-        if (processorRuns(id))
-            kernels.append(id);
+    for (const Entry &e : kEntries) {
+        if (processorRuns(e.id))
+            kernels.append(e.id);
     }
     return kernels;
 }
@@ -86,26 +152,15 @@ RowKernelChoice::Id RowKernelChoice::selected()
 
 QString RowKernelChoice::name(Id id)
 {
-    switch (id) {
-    case Scalar:
-        return QStringLiteral("scalar");
-    case Avx2:
-        return QStringLiteral("avx2");
-    case Avx2Float:
-        return QStringLiteral("avx2-float");
-    case Avx512:
-        return QStringLiteral("avx512");
-    case Avx512Float:
-        return QStringLiteral("avx512-float");
-    }
-    return QString();
+    const Entry *e = entry(id);
+    return e ? QString::fromLatin1(e->name) : QString();
 }
 
 bool RowKernelChoice::fromName(const QString &text, Id *id)
 {
-    for (Id candidate : { Scalar, Avx2, Avx2Float, Avx512, Avx512Float }) {
-        if (text == name(candidate)) {
-            *id = candidate;
+    for (const Entry &e : kEntries) {
+        if (text == QLatin1String(e.name)) {
+            *id = e.id;
             return true;
         }
     }
@@ -114,49 +169,18 @@ bool RowKernelChoice::fromName(const QString &text, Id *id)
 
 RowKernels::RenderFunction RowKernelChoice::render(Id id)
 {
-    switch (id) {
-#ifdef LUMIVANE_HAS_X86_VECTOR_KERNELS
-    case Avx2:
-        return RowKernels::renderAvx2;
-    case Avx2Float:
-        return RowKernels::renderAvx2Float;
-    case Avx512:
-        return RowKernels::renderAvx512;
-    case Avx512Float:
-        return RowKernels::renderAvx512Float;
-#endif
-    default:
-        return RowKernels::renderScalar;
-    }
+    const Entry *e = entry(id);
+    return e && e->render ? e->render : RowKernels::renderScalar;
 }
 
 RowKernels::SpreadFunction RowKernelChoice::spread(Id id)
 {
-    switch (id) {
-#ifdef LUMIVANE_HAS_X86_VECTOR_KERNELS
-    case Avx2:
-    case Avx2Float:
-        return RowKernels::spreadAvx2;
-    case Avx512:
-    case Avx512Float:
-        return RowKernels::spreadAvx512;
-#endif
-    default:
-        return RowKernels::spreadScalar;
-    }
+    const Entry *e = entry(id);
+    return e && e->spread ? e->spread : RowKernels::spreadScalar;
 }
 
 RowKernels::FinishFunction RowKernelChoice::finish(Id id)
 {
-    switch (id) {
-#ifdef LUMIVANE_HAS_X86_VECTOR_KERNELS
-    case Avx2:
-    case Avx2Float:
-    case Avx512:
-    case Avx512Float:
-        return RowKernels::finishStreaming;
-#endif
-    default:
-        return RowKernels::finishScalar;
-    }
+    const Entry *e = entry(id);
+    return e && e->finish ? e->finish : RowKernels::finishScalar;
 }

@@ -7,6 +7,8 @@
 // only: an inline function defined here could be emitted with AVX-512
 // instructions and picked by the linker for every other caller.
 
+#include "waveconstants.h"
+
 #include <cstdint>
 
 struct RowSpan
@@ -19,7 +21,7 @@ struct RowSpan
                                    // 0, 32, ..., 992 of the sine and the cosine table,
                                    // then entries 0 to 31 of each
     const std::uint32_t *palette;  // padded up to the largest index a pixel can take
-    int count;                     // distinct columns in the row, at most MaxCount
+    int count;                     // distinct columns in the row, at most CoordinateRange
     double paletteScale;
     double ring;                   // ring-scaled squared vertical distance, plus 1
     double wave;                   // the row wave
@@ -29,7 +31,7 @@ struct RowSpan
 namespace RowKernels {
 
 // A row has at most this many distinct column coordinates.
-constexpr int MaxCount = 1500;
+constexpr int CoordinateRange = WaveConstants::CoordinateRange;
 // columnRing and base hold count entries rounded up to a multiple of Padding
 // (the extra ones harmless: 0 and 3), so a kernel may load whole vectors; it
 // stores exactly count pixels. The distinct pixels a spread reads from have
@@ -70,7 +72,7 @@ void finishScalar();
 // multiply-add, rounded once (2^-25), the time's fraction as a float only
 // (2^-25) and their sum (2^-24): 2^-23 in all, inside the same bound. It
 // saves AVX-512 a few operations; with AVX2 it measured slower.)
-constexpr float FloatIndexScale = 162.97466f;
+constexpr float FloatIndexScale = WaveConstants::IndexScale;
 constexpr float AngleGuard = 0x1p-19f;
 // Above this the product's rounding error no longer fits that bound: such
 // lanes (only on images many thousand pixels wide) go the plain way.
@@ -103,6 +105,9 @@ TimeAngle splitTimeAngle(double time);
 // on the processors measured; count is a multiple of 4.
 void lookUp(const float *table, const int *index, float *values, int count);
 void lookUp(const std::uint32_t *table, const int *index, std::uint32_t *values, int count);
+// out[x] = row.palette[index[x]] for the row's count pixels: the float
+// kernels' last step.
+void paletteColors(const RowSpan &row, const int *index, std::uint32_t *out);
 // Puts exactEntry of every lane set in unsure (bit i: column x + i) inside
 // the row into entries[x + i]; returns how many.
 int recomputeLanes(const RowSpan &row, int x, unsigned unsure, int *entries);

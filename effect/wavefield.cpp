@@ -9,7 +9,7 @@
 namespace {
 
 // Each constant as the 32-bit float the formulas use, widened to double.
-const double kIndexScale = double(162.97466f);     // nearest float to 1024/(2*pi)
+const double kIndexScale = double(WaveConstants::IndexScale);
 const double kWaveFactor = double(5e-6f);
 const double kRingFactor = double(0.1f);
 const double kPaletteFactor = double(0.166667f);   // not 1/6

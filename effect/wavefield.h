@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "waveconstants.h"
 #include "wavetables.h"
 
 #include <QColor>
@@ -20,8 +21,7 @@ class WaveField
 {
 public:
     static constexpr int TableSize = WaveTables::TableSize;
-    // Coordinates are in units of 1/1500 of the image's width.
-    static constexpr int CoordinateRange = 1500;
+    static constexpr int CoordinateRange = WaveConstants::CoordinateRange;
 
     WaveField();
     ~WaveField();

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "wavetables.h"
 
+#include "waveconstants.h"
+
 #include <QtGlobal>
 
 #include <cmath>
@@ -10,7 +12,7 @@ namespace {
 
 // Each constant as the 32-bit float the formulas use, widened to double.
 const double kTableStep = double(0.0061359233f);   // nearest float to 2*pi/1024
-const double kIndexScale = double(162.97466f);     // nearest float to 1024/(2*pi)
+const double kIndexScale = double(WaveConstants::IndexScale);
 
 float floatFromBits(qint32 bits)
 {
@@ -67,5 +69,5 @@ int WaveTables::tableIndex(double angle)
 
 float WaveTables::fastSqrt(float value)
 {
-    return floatFromBits((bitsFromFloat(value) >> 1) + 0x1FC00000);
+    return floatFromBits((bitsFromFloat(value) >> 1) + WaveConstants::FastSqrtBias);
 }

@@ -194,7 +194,7 @@ struct BoundaryRow
 float timeOnAngleBoundary(float root, float start)
 {
     for (float time = start;; time = std::nextafter(time, 2.0f * start)) {
-        const double k = (double(root) + double(time)) * double(162.97466f);
+        const double k = (double(root) + double(time)) * double(WaveConstants::IndexScale);
         if (std::fabs(k - std::round(k)) < 1e-7)
             return time;
     }
@@ -232,8 +232,8 @@ void TestKernels::guardRecomputesBoundaryLanes()
         std::fill(fixture.columnRing.begin(), fixture.columnRing.end(), 3.0);
         const float time = timeOnAngleBoundary(2.0f, 1.0f);
         row.time = time;
-        const double exact = (2.0 + double(time)) * double(162.97466f);
-        floatsWrong = int((2.0f + time) * 162.97466f) != int(exact) ? BoundaryRow::Count : 0;
+        const double exact = (2.0 + double(time)) * double(WaveConstants::IndexScale);
+        floatsWrong = int((2.0f + time) * WaveConstants::IndexScale) != int(exact) ? BoundaryRow::Count : 0;
         // Either way the lanes must be recomputed; count the fixture as hard
         // when plain floats land on the other side.
         QVERIFY(std::fabs(exact - std::round(exact)) < 1e-7);

@@ -71,10 +71,10 @@ void TestWaveField::tableIndex_data()
     QTest::newRow("0.5") << 0.5 << 81;
     QTest::newRow("-0.001 truncates to 0") << -0.001 << 0;
     QTest::newRow("-0.01 wraps to the end") << -0.01 << 1023;
-    QTest::newRow("k=-1024 gives 0") << -1024.0 / double(162.97466f) - 1e-9 << 0;
+    QTest::newRow("k=-1024 gives 0") << -1024.0 / double(WaveConstants::IndexScale) - 1e-9 << 0;
     // Beyond 32 bits: defined, the 64-bit integer part modulo 1024.
-    QTest::newRow("k=2^31 + 5") << (2147483648.0 + 5.5) / double(162.97466f) << 5;
-    QTest::newRow("k=-(2^40) - 3") << -(1099511627776.0 + 3.5) / double(162.97466f) << 1021;
+    QTest::newRow("k=2^31 + 5") << (2147483648.0 + 5.5) / double(WaveConstants::IndexScale) << 5;
+    QTest::newRow("k=-(2^40) - 3") << -(1099511627776.0 + 3.5) / double(WaveConstants::IndexScale) << 1021;
     QTest::newRow("infinity") << double(INFINITY) << 0;
     QTest::newRow("nan") << double(NAN) << 0;
 }

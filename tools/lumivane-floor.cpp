@@ -18,7 +18,6 @@
 #include <QApplication>
 #include <QImage>
 #include <QPaintEvent>
-#include <QPainter>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
@@ -58,20 +57,14 @@ protected:
 
     QPaintEngine *paintEngine() const override
     {
-        return _buffer.direct() ? nullptr : QWidget::paintEngine();
+        return QtLumivane::bufferPaints(this, _buffer) ? nullptr : QWidget::paintEngine();
     }
 
+    // The effect widget's own paint path, so that the floor shows its
+    // frames exactly as the saver does.
     void paintEvent(QPaintEvent *event) override
     {
-        if (testAttribute(Qt::WA_PaintOnScreen)) {
-            if (devicePixelRatioF() == 1.0 && _buffer.put(Platform::WindowHandle(winId()), event->rect()))
-                return;
-            setAttribute(Qt::WA_PaintOnScreen, false);
-            update();
-            return;
-        }
-        QPainter painter(this);
-        painter.drawImage(QPoint(0, 0), *_buffer.image());
+        QtLumivane::paintFrame(this, _buffer, event->rect());
     }
 
 private:
