@@ -39,7 +39,12 @@ QString besideIni(const char *name)
     return QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(name);
 }
 
+// What makes a save fail.
+enum class Failure { ReadOnlyFolder, ReadOnlyFile, LinkIntoReadOnlyFolder, FileSizeLimit };
+
 } // namespace
+
+Q_DECLARE_METATYPE(Failure)
 
 class TestSettings : public QObject
 {
@@ -193,44 +198,50 @@ void TestSettings::setFpsSetsInterval()
 
 void TestSettings::failedSaveIsReportedAndKeepsOldFile_data()
 {
-    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<Failure>("failure");
     QTest::addColumn<int>("error"); // the system's reason the message gives
     QTest::addColumn<QString>("failedFolder"); // below the executable's folder
     // A writable file in a read-only folder is rewritten in place (tst_savepath).
-    QTest::newRow("read-only folder and file") << "read-only folder" << EACCES << QString();
-    QTest::newRow("read-only file") << "read-only file" << EACCES << QString();
+    QTest::newRow("read-only folder and file") << Failure::ReadOnlyFolder << EACCES << QString();
+    QTest::newRow("read-only file") << Failure::ReadOnlyFile << EACCES << QString();
     QTest::newRow("link to a read-only file in a read-only folder names that folder")
-        << "link into a read-only folder" << EACCES << "elsewhere";
-    QTest::newRow("file size limit: too large, not fatal") << "file size limit" << EFBIG << QString();
+        << Failure::LinkIntoReadOnlyFolder << EACCES << "elsewhere";
+    QTest::newRow("file size limit: too large, not fatal") << Failure::FileSizeLimit << EFBIG << QString();
 }
 
 void TestSettings::failedSaveIsReportedAndKeepsOldFile()
 {
-    QFETCH(QString, fixture);
+    QFETCH(Failure, failure);
     QFETCH(int, error);
     QFETCH(QString, failedFolder);
     const QByteArray old("[General]\nColor1=#112233\nColor2=#445566\nColor3=#778899\nFps=42\n");
     writeIni(old);
     const QString folder = QCoreApplication::applicationDirPath();
     QString realIni = iniPath();
-    if (fixture == QLatin1String("read-only folder")) {
+    switch (failure) {
+    case Failure::ReadOnlyFolder:
         QCOMPARE(chmod(QFile::encodeName(folder).constData(), 0555), 0);
-    } else if (fixture == QLatin1String("read-only file")) {
+        QVERIFY(QFile::setPermissions(realIni, QFile::ReadOwner | QFile::ReadGroup));
+        break;
+    case Failure::ReadOnlyFile:
         QVERIFY(QFile::setPermissions(iniPath(), QFile::ReadOwner | QFile::ReadGroup));
-    } else if (fixture == QLatin1String("link into a read-only folder")) {
+        break;
+    case Failure::LinkIntoReadOnlyFolder:
         QVERIFY(QDir(folder).mkdir(failedFolder));
         realIni = folder + QLatin1Char('/') + failedFolder + QStringLiteral("/Lumivane.ini");
         QVERIFY(QFile::rename(iniPath(), realIni));
         QVERIFY(QFile::link(realIni, iniPath()));
         QCOMPARE(chmod(QFile::encodeName(folder + QLatin1Char('/') + failedFolder).constData(), 0555), 0);
-    }
-    if (fixture.contains(QLatin1String("read-only folder")))
         QVERIFY(QFile::setPermissions(realIni, QFile::ReadOwner | QFile::ReadGroup));
+        break;
+    case Failure::FileSizeLimit:
+        break;
+    }
 
     QtLumivane widget;
     widget.setColor1(Qt::red);
     QString reason;
-    if (fixture == QLatin1String("file size limit")) {
+    if (failure == Failure::FileSizeLimit) {
         // No signal is ignored here: the save itself must survive SIGXFSZ.
         rlimit saved;
         QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
@@ -243,7 +254,7 @@ void TestSettings::failedSaveIsReportedAndKeepsOldFile()
     } else {
         PermissionsEnforced enforced;
         // The failure must be real, or this test proves nothing.
-        QFile probe(fixture == QLatin1String("read-only file") ? iniPath() : QFileInfo(realIni).absolutePath() + QStringLiteral("/probe"));
+        QFile probe(failure == Failure::ReadOnlyFile ? iniPath() : QFileInfo(realIni).absolutePath() + QStringLiteral("/probe"));
         QVERIFY(!probe.open(QIODevice::WriteOnly | QIODevice::Append));
         QVERIFY(!widget.saveSettings(&reason));
     }
