@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
 
-# Each step says how long the one before it took, for docs/DEVELOPING.md.
+# Each step says how long the one before it took, for docs/MEASUREMENTS.md.
 started=$(date +%s)
 last=""
 step() {

@@ -71,7 +71,7 @@ private slots:
     void overlayLines_data();
     void overlayLines();
     void overlayPaintsOnlyItsLines();
-    void overlayNotCountedAndFirstFrameCounted();
+    void overlaySwitchUncountedAndFirstFrameCounted();
     void renderTimeFollowsAFineClock_data();
     void renderTimeFollowsAFineClock();
     void bandThreadsOutliveFrames();
@@ -380,15 +380,20 @@ void TestQtLumivane::overlayPaintsOnlyItsLines()
     QVERIFY(!hasWhite(*widget.image(), image.rect()));
 }
 
-void TestQtLumivane::overlayNotCountedAndFirstFrameCounted()
+// Switching the overlay on renders the image again, which is no frame of
+// the timer: it counts neither a frame nor render time. The first tick
+// counts before its overlay is drawn, so that overlay already says 1.
+void TestQtLumivane::overlaySwitchUncountedAndFirstFrameCounted()
 {
     QtLumivane widget;
     prepare(widget);
     widget.resize(200, 200);
     widget.setText(true);
     QCOMPARE(widget.frames(), 0);
+    QCOMPARE(widget.renderTime(), 0.0);
     tick(widget);
-    QCOMPARE(widget.frames(), 1); // the overlay of this frame already says 1
+    QCOMPARE(widget.frames(), 1);
+    QVERIFY(widget.renderTime() > 0.0);
 }
 
 void TestQtLumivane::renderTimeFollowsAFineClock_data()
@@ -494,9 +499,6 @@ void TestQtLumivane::bandThreadsOutliveFrames()
     QTRY_VERIFY(!newThreads().intersects(seen));
 }
 
-LUMIVANE_TEST_MAIN(TestQtLumivane)
-#include "tst_qtlumivane.moc"
-
 void TestQtLumivane::bandsNoJobTookAreRenderedHere_data()
 {
     // How the pool treats each job handed to it: "r" refuses it, "l" says
@@ -546,3 +548,6 @@ void TestQtLumivane::bandsNoJobTookAreRenderedHere()
     QCOMPARE(*widget->image(), last);
     widget.reset();
 }
+
+LUMIVANE_TEST_MAIN(TestQtLumivane)
+#include "tst_qtlumivane.moc"

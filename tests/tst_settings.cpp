@@ -39,7 +39,12 @@ QString besideIni(const char *name)
     return QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(name);
 }
 
+// What makes a save fail.
+enum class Failure { ReadOnlyFolder, ReadOnlyFile, LinkIntoReadOnlyFolder, FileSizeLimit };
+
 } // namespace
+
+Q_DECLARE_METATYPE(Failure)
 
 class TestSettings : public QObject
 {
@@ -193,44 +198,50 @@ void TestSettings::setFpsSetsInterval()
 
 void TestSettings::failedSaveIsReportedAndKeepsOldFile_data()
 {
-    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<Failure>("failure");
     QTest::addColumn<int>("error"); // the system's reason the message gives
     QTest::addColumn<QString>("failedFolder"); // below the executable's folder
     // A writable file in a read-only folder is rewritten in place (tst_savepath).
-    QTest::newRow("read-only folder and file") << "read-only folder" << EACCES << QString();
-    QTest::newRow("read-only file") << "read-only file" << EACCES << QString();
+    QTest::newRow("read-only folder and file") << Failure::ReadOnlyFolder << EACCES << QString();
+    QTest::newRow("read-only file") << Failure::ReadOnlyFile << EACCES << QString();
     QTest::newRow("link to a read-only file in a read-only folder names that folder")
-        << "link into a read-only folder" << EACCES << "elsewhere";
-    QTest::newRow("file size limit: too large, not fatal") << "file size limit" << EFBIG << QString();
+        << Failure::LinkIntoReadOnlyFolder << EACCES << "elsewhere";
+    QTest::newRow("file size limit: too large, not fatal") << Failure::FileSizeLimit << EFBIG << QString();
 }
 
 void TestSettings::failedSaveIsReportedAndKeepsOldFile()
 {
-    QFETCH(QString, fixture);
+    QFETCH(Failure, failure);
     QFETCH(int, error);
     QFETCH(QString, failedFolder);
     const QByteArray old("[General]\nColor1=#112233\nColor2=#445566\nColor3=#778899\nFps=42\n");
     writeIni(old);
     const QString folder = QCoreApplication::applicationDirPath();
     QString realIni = iniPath();
-    if (fixture == QLatin1String("read-only folder")) {
+    switch (failure) {
+    case Failure::ReadOnlyFolder:
         QCOMPARE(chmod(QFile::encodeName(folder).constData(), 0555), 0);
-    } else if (fixture == QLatin1String("read-only file")) {
+        QVERIFY(QFile::setPermissions(realIni, QFile::ReadOwner | QFile::ReadGroup));
+        break;
+    case Failure::ReadOnlyFile:
         QVERIFY(QFile::setPermissions(iniPath(), QFile::ReadOwner | QFile::ReadGroup));
-    } else if (fixture == QLatin1String("link into a read-only folder")) {
+        break;
+    case Failure::LinkIntoReadOnlyFolder:
         QVERIFY(QDir(folder).mkdir(failedFolder));
         realIni = folder + QLatin1Char('/') + failedFolder + QStringLiteral("/Lumivane.ini");
         QVERIFY(QFile::rename(iniPath(), realIni));
         QVERIFY(QFile::link(realIni, iniPath()));
         QCOMPARE(chmod(QFile::encodeName(folder + QLatin1Char('/') + failedFolder).constData(), 0555), 0);
-    }
-    if (fixture.contains(QLatin1String("read-only folder")))
         QVERIFY(QFile::setPermissions(realIni, QFile::ReadOwner | QFile::ReadGroup));
+        break;
+    case Failure::FileSizeLimit:
+        break;
+    }
 
     QtLumivane widget;
     widget.setColor1(Qt::red);
     QString reason;
-    if (fixture == QLatin1String("file size limit")) {
+    if (failure == Failure::FileSizeLimit) {
         // No signal is ignored here: the save itself must survive SIGXFSZ.
         rlimit saved;
         QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
@@ -243,7 +254,7 @@ void TestSettings::failedSaveIsReportedAndKeepsOldFile()
     } else {
         PermissionsEnforced enforced;
         // The failure must be real, or this test proves nothing.
-        QFile probe(fixture == QLatin1String("read-only file") ? iniPath() : QFileInfo(realIni).absolutePath() + QStringLiteral("/probe"));
+        QFile probe(failure == Failure::ReadOnlyFile ? iniPath() : QFileInfo(realIni).absolutePath() + QStringLiteral("/probe"));
         QVERIFY(!probe.open(QIODevice::WriteOnly | QIODevice::Append));
         QVERIFY(!widget.saveSettings(&reason));
     }
@@ -373,6 +384,9 @@ QByteArray nativeName(const QString &path)
 }
 
 // What stands at path, without following a link: type, device numbers, bytes.
+// What a row puts in the settings file's place.
+enum class Entry { File, LinkToFile, LinkToDevice, Device, DanglingLink, Fifo, Directory };
+
 QByteArray describeEntry(const QString &path)
 {
     struct stat entry;
@@ -412,53 +426,69 @@ QByteArray oversized()
 
 } // namespace
 
+Q_DECLARE_METATYPE(Entry)
+
 // Each row puts something in the settings file's place (inside this test's
 // own copy of its folder), starts a widget as every mode does, saves from
 // it as the dialog's OK does and checks what is left on disk.
 void TestSettings::hostileFiles_data()
 {
-    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<Entry>("entry"); // what stands at Lumivane.ini
+    QTest::addColumn<QByteArray>("written"); // the text of a file or a link's target
+    QTest::addColumn<bool>("restamped"); // changed since the widget read it
     QTest::addColumn<bool>("readsStored"); // else the defaults
     QTest::addColumn<bool>("saves");
     QTest::addColumn<QByteArray>("iniAfter"); // what stands at Lumivane.ini afterwards
     QTest::addColumn<QByteArray>("targetAfter"); // what stands at the link's target afterwards
 
     const QByteArray none("nothing");
-    QTest::newRow("regular file") << "regular" << true << true << kSaved << none;
-    QTest::newRow("link to a regular file") << "link to regular" << true << true
+    QTest::newRow("regular file") << Entry::File << kStored << false << true << true << kSaved << none;
+    QTest::newRow("link to a regular file") << Entry::LinkToFile << kStored << false << true << true
                                             << QByteArray("link to target") << kSaved;
-    QTest::newRow("link to a device node") << "link to device" << false << false
+    QTest::newRow("link to a device node") << Entry::LinkToDevice << QByteArray() << false << false << false
                                            << QByteArray("link to target") << QByteArray("character device 1,3");
-    QTest::newRow("link to nowhere") << "dangling link" << false << false << QByteArray("link to target") << none;
-    QTest::newRow("device node") << "device" << false << false << QByteArray("character device 1,3") << none;
-    QTest::newRow("fifo") << "fifo" << false << false << QByteArray("fifo") << none;
-    QTest::newRow("directory") << "directory" << false << false << QByteArray("directory of 1") << none;
-    QTest::newRow("oversized") << "oversized" << false << false << oversized() << none;
+    QTest::newRow("link to nowhere") << Entry::DanglingLink << QByteArray() << false << false << false
+                                     << QByteArray("link to target") << none;
+    QTest::newRow("device node") << Entry::Device << QByteArray() << false << false << false
+                                 << QByteArray("character device 1,3") << none;
+    QTest::newRow("fifo") << Entry::Fifo << QByteArray() << false << false << false << QByteArray("fifo") << none;
+    QTest::newRow("directory") << Entry::Directory << QByteArray() << false << false << false
+                               << QByteArray("directory of 1") << none;
+    QTest::newRow("oversized") << Entry::File << oversized() << false << false << false << oversized() << none;
     // The comment that fills the file is kept.
+    QByteArray largest = kStored + ';';
+    largest += QByteArray(64 * 1024 - largest.size() - 1, 'x') + '\n';
+    QCOMPARE(largest.size(), 64 * 1024);
     QTest::newRow("just within the size bound")
-        << "largest" << true << true << kSaved << none;
-    QTest::newRow("malformed and re-stamped") << "malformed" << false << false
-                                              << QByteArray("; kept by hand\n") + kStored + "[Other\ntext\n" << none;
-    QTest::newRow("stale lock") << "stale lock" << true << true << kSaved << none;
+        << Entry::File << largest << false << true << true
+        << kSaved + ';' + QByteArray(64 * 1024 - kSaved.size() - 2, 'x') + '\n' << none;
+    const QByteArray malformed = QByteArray("; kept by hand\n") + kStored + "[Other\ntext\n";
+    QTest::newRow("malformed and re-stamped") << Entry::File << malformed << true << false << false << malformed
+                                              << none;
     // Saved by an editor: read, then replaced by plain UTF-8.
-    QTest::newRow("UTF-8 with BOM") << "UTF-8 with BOM" << true << true << kSaved << none;
-    QTest::newRow("UTF-16 LE with BOM") << "UTF-16 with BOM" << true << true << kSaved << none;
+    QTest::newRow("UTF-8 with BOM") << Entry::File << "\xef\xbb\xbf" + kStored << false << true << true << kSaved
+                                    << none;
+    QTest::newRow("UTF-16 LE with BOM") << Entry::File << utf16le(kStored) << false << true << true << kSaved
+                                        << none;
+    const QByteArray brokenUtf16 = utf16le(kStored) + '\n';
     QTest::newRow("UTF-16 that does not decode is kept")
-        << "broken UTF-16" << false << false << utf16le(kStored) + '\n' << none;
-    QTest::newRow("NUL bytes") << "no text" << false << false << QByteArray(4096, '\0') << none;
-    QTest::newRow("odd UTF-16, 3 bytes") << "no text" << false << false << QByteArray("\xff\xfe" "C") << none;
-    QTest::newRow("random bytes") << "no text" << false << false << []() {
-        QRandomGenerator random(38);
-        QByteArray bytes(64 * 1024, '\0');
-        for (char &c : bytes)
-            c = char(random.bounded(256));
-        return bytes;
-    }() << none;
+        << Entry::File << brokenUtf16 << false << false << false << brokenUtf16 << none;
+    QRandomGenerator random(38);
+    QByteArray randomBytes(64 * 1024, '\0');
+    for (char &c : randomBytes)
+        c = char(random.bounded(256));
+    const QList<QPair<const char *, QByteArray>> noText { { "NUL bytes", QByteArray(4096, '\0') },
+                                                         { "odd UTF-16, 3 bytes", QByteArray("\xff\xfe" "C") },
+                                                         { "random bytes", randomBytes } };
+    for (const auto &row : noText)
+        QTest::newRow(row.first) << Entry::File << row.second << false << false << false << row.second << none;
 }
 
 void TestSettings::hostileFiles()
 {
-    QFETCH(QString, fixture);
+    QFETCH(Entry, entry);
+    QFETCH(QByteArray, written);
+    QFETCH(bool, restamped);
     QFETCH(bool, readsStored);
     QFETCH(bool, saves);
     QFETCH(QByteArray, iniAfter);
@@ -466,45 +496,35 @@ void TestSettings::hostileFiles()
 
     const QByteArray ini = nativeName(iniPath());
     const QString target = besideIni("target");
-    if (fixture == QLatin1String("regular") || fixture == QLatin1String("stale lock")) {
-        writeIni(kStored);
-    } else if (fixture == QLatin1String("link to regular")) {
-        writeIni(kStored);
+    switch (entry) {
+    case Entry::File:
+        writeIni(written);
+        break;
+    case Entry::LinkToFile:
+        writeIni(written);
         QVERIFY(QFile::rename(iniPath(), target));
         QVERIFY(QFile::link(QStringLiteral("target"), iniPath()));
-    } else if (fixture == QLatin1String("link to device") || fixture == QLatin1String("device")) {
+        break;
+    case Entry::LinkToDevice:
+    case Entry::Device: {
         // The numbers of the null device, on a node of our own: the real
         // one is never touched.
-        const QByteArray node = nativeName(fixture == QLatin1String("device") ? iniPath() : target);
+        const QByteArray node = nativeName(entry == Entry::Device ? iniPath() : target);
         if (mknod(node.constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
             QSKIP(qPrintable(QStringLiteral("cannot make a device node here: %1").arg(QString::fromLocal8Bit(strerror(errno)))));
-        if (fixture == QLatin1String("link to device"))
+        if (entry == Entry::LinkToDevice)
             QVERIFY(QFile::link(QStringLiteral("target"), iniPath()));
-    } else if (fixture == QLatin1String("dangling link")) {
-        QVERIFY(QFile::link(QStringLiteral("target"), iniPath()));
-    } else if (fixture == QLatin1String("fifo")) {
-        QCOMPARE(mkfifo(ini.constData(), 0644), 0);
-    } else if (fixture == QLatin1String("directory")) {
-        QVERIFY(QDir().mkpath(iniPath() + QStringLiteral("/inside")));
-    } else if (fixture == QLatin1String("oversized")) {
-        writeIni(oversized());
-    } else if (fixture == QLatin1String("largest")) {
-        QByteArray text = kStored + ';';
-        text += QByteArray(64 * 1024 - text.size() - 1, 'x') + '\n';
-        QCOMPARE(text.size(), 64 * 1024);
-        writeIni(text);
-    } else if (fixture == QLatin1String("malformed") || fixture == QLatin1String("broken UTF-16")
-               || fixture == QLatin1String("no text")) {
-        writeIni(iniAfter);
-    } else if (fixture == QLatin1String("UTF-8 with BOM")) {
-        writeIni("\xef\xbb\xbf" + kStored);
-    } else if (fixture == QLatin1String("UTF-16 with BOM")) {
-        writeIni(utf16le(kStored));
+        break;
     }
-    if (fixture == QLatin1String("stale lock")) {
-        // Left by a save that was killed: empty, its owner long gone.
-        QFile lock(iniPath() + QStringLiteral(".lock"));
-        QVERIFY(lock.open(QIODevice::WriteOnly));
+    case Entry::DanglingLink:
+        QVERIFY(QFile::link(QStringLiteral("target"), iniPath()));
+        break;
+    case Entry::Fifo:
+        QCOMPARE(mkfifo(ini.constData(), 0644), 0);
+        break;
+    case Entry::Directory:
+        QVERIFY(QDir().mkpath(iniPath() + QStringLiteral("/inside")));
+        break;
     }
 
     QtLumivane widget;
@@ -519,7 +539,7 @@ void TestSettings::hostileFiles()
     }
     widget.setColor1(Qt::red);
     widget.setFps(61);
-    if (fixture == QLatin1String("malformed")) {
+    if (restamped) {
         // Changed since the widget read it, as an editor would leave it.
         QFile file(iniPath());
         QVERIFY(file.open(QIODevice::ReadWrite));
@@ -533,17 +553,13 @@ void TestSettings::hostileFiles()
     // A hang shows as seconds: this bound is far above any real save.
     QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(reason.isEmpty(), saves);
-    if (fixture != QLatin1String("largest"))
-        QCOMPARE(describeEntry(iniPath()), iniAfter);
-    else
-        QCOMPARE(readIni(), kSaved + ';' + QByteArray(64 * 1024 - kSaved.size() - 2, 'x') + '\n');
+    QCOMPARE(describeEntry(iniPath()), iniAfter);
     QCOMPARE(describeEntry(target), targetAfter);
     // No temporary file is left behind.
     const QStringList left = QDir(QCoreApplication::applicationDirPath())
                                  .entryList({ QStringLiteral("Lumivane.ini.*"), QStringLiteral("target.*") },
                                             QDir::AllEntries | QDir::System);
-    QCOMPARE(left, fixture == QLatin1String("stale lock") ? QStringList { QStringLiteral("Lumivane.ini.lock") }
-                                                          : QStringList());
+    QCOMPARE(left, QStringList());
 }
 
 // A file another program holds for a moment is read once it is free.

@@ -1,0 +1,445 @@
+// SPDX-License-Identifier: MIT
+// The settings dialog for the keyboard and screen readers: names, mnemonics,
+// the keyboard's walk, what is told of a new colour and the focus mark.
+// CTest runs this program from a temporary copy of its directory.
+#include "dialog/focusring.h"
+#include "dialog/lumivane3f.h"
+#include "dialog/qtbuttoncolor.h"
+#include "effect/qtlumivane.h"
+#include "support/dialogdriver.h"
+#include "support/inifixture.h"
+#include "support/testmain.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QtTest>
+
+#ifdef LUMIVANE_QT_GUI_PRIVATE
+#include <private/qguiapplication_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
+#endif
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+// What a screen reader was told of one object, in order: the kind of each
+// event and the object's description as it was then.
+struct Told
+{
+    QObject *watched = nullptr;
+    QVector<QPair<QAccessible::Event, QString>> events;
+};
+Told s_told;
+
+void recordTold(QAccessibleEvent *event)
+{
+    if (event->object() != s_told.watched)
+        return;
+    const QAccessible::Event type = event->type();
+    if (type != QAccessible::Focus && type != QAccessible::DescriptionChanged)
+        return;
+    QAccessibleInterface *accessible = event->accessibleInterface();
+    s_told.events.append({ type, accessible ? accessible->text(QAccessible::Description) : QString() });
+}
+
+// A colour scheme as a user's settings (qt5ct, a desktop's theme) give it.
+QPalette scheme(QColor window, QColor text, QColor dark, QColor highlight)
+{
+    QPalette colors(window);
+    colors.setColor(QPalette::WindowText, text);
+    colors.setColor(QPalette::ButtonText, text);
+    colors.setColor(QPalette::Text, text);
+    colors.setColor(QPalette::Base, window);
+    colors.setColor(QPalette::Button, window);
+    colors.setColor(QPalette::Dark, dark);
+    colors.setColor(QPalette::Highlight, highlight);
+    return colors;
+}
+
+// The schemes the focus mark is checked under, by name; Fusion's own first.
+QVector<QPair<const char *, QPalette>> schemes()
+{
+    const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+    return {
+        { "light", fusion->standardPalette() },
+        { "dark",
+          scheme(QColor(0x30, 0x2f, 0x2e), QColor(0xee, 0xee, 0xec), QColor(0x30, 0x2f, 0x2e), QColor(0x2a, 0x82, 0xda)) },
+        { "high contrast black", scheme(QColor(0x22, 0x20, 0x20), Qt::white, Qt::white, QColor(0x1a, 0xeb, 0xff)) },
+        { "high contrast white", scheme(Qt::white, Qt::black, Qt::black, QColor(0x37, 0x00, 0x6e)) },
+    };
+}
+
+// How many pixels of two images of a size differ by a contrast of 3:1 or
+// more: what a change of focus shows.
+int pixelsChangedByContrast(const QImage &before, const QImage &after)
+{
+    int changed = 0;
+    for (int y = 0; y < before.height(); ++y)
+        for (int x = 0; x < before.width(); ++x)
+            changed += FocusRing::contrast(QColor(before.pixel(x, y)), QColor(after.pixel(x, y))) >= 3.0;
+    return changed;
+}
+
+} // namespace
+
+class TestDialogAccess : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QCoreApplication::setApplicationName(QStringLiteral("Lumivane Qt")); }
+    void init() { QFile::remove(iniPath()); }
+    void accessibleNames();
+    void mnemonicsKeepTheWords();
+    void keyboardWalk_data();
+    void keyboardWalk();
+    void newColorToldBeforeFocus();
+    void focusRing_data();
+    void focusRing();
+};
+
+// What a screen reader says of the dialog and its controls, and that it
+// follows the user's changes; the keyboard reaches them in reading order.
+void TestDialogAccess::accessibleNames()
+{
+    Lumivane3F dialog;
+    const auto text = [](QObject *object, QAccessible::Text kind) {
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(object);
+        return accessible ? accessible->text(kind) : QStringLiteral("(none)");
+    };
+    // The title says whose settings these are; the credits over the
+    // preview are the dialog's description, and no longer labels of their
+    // own inside the preview, an animation with a name.
+    QCOMPARE(text(&dialog, QAccessible::Name), QStringLiteral("Lumivane Qt Screen Saver Settings"));
+    QCOMPARE(dialog.windowTitle(), text(&dialog, QAccessible::Name));
+    const QString description = text(&dialog, QAccessible::Description);
+    for (QLabel *credit : dialog.preview()->findChildren<QLabel *>())
+        QVERIFY2(description.contains(credit->text().simplified()), qPrintable(description));
+    QAccessibleInterface *preview = QAccessible::queryAccessibleInterface(dialog.preview());
+    QCOMPARE(preview->role(), QAccessible::Animation);
+    QVERIFY(preview->text(QAccessible::Name).contains(QStringLiteral("wave field")));
+    QCOMPARE(preview->childCount(), 0);
+    QCOMPARE(text(dialog.preview()->parentWidget(), QAccessible::Name), QStringLiteral("Preview"));
+
+    const auto buttons = dialog.findChildren<QtButtonColor *>();
+    QCOMPARE(buttons.size(), 3);
+    // Each button says what it colours, the colour in words and its hex,
+    // and the key that chooses it.
+    const QString names[] = { QStringLiteral("Color 1, wave troughs"), QStringLiteral("Color 2, middle"),
+                              QStringLiteral("Color 3, wave crests") };
+    const QString defaults[] = { QStringLiteral("black, #000000"), QStringLiteral("blue, #0000ff"),
+                                 QStringLiteral("white, #ffffff") };
+    for (int i = 0; i < 3; ++i) {
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(buttons[i]);
+        QCOMPARE(accessible->role(), QAccessible::Button);
+        QCOMPARE(text(buttons[i], QAccessible::Name), names[i]);
+        QCOMPARE(text(buttons[i], QAccessible::Description), defaults[i]);
+        QCOMPARE(accessible->actionInterface()->keyBindingsForAction(QAccessibleActionInterface::pressAction()),
+                 QStringList(QStringLiteral("Alt+%1").arg(i + 1)));
+    }
+    buttons[1]->setColor(QColor(0x12, 0x34, 0x56));
+    QCOMPARE(text(buttons[1], QAccessible::Description), QStringLiteral("dark blue, #123456"));
+
+    auto *slider = dialog.findChild<QSlider *>();
+    QAccessibleInterface *sliderAccessible = QAccessible::queryAccessibleInterface(slider);
+    QCOMPARE(sliderAccessible->text(QAccessible::Name), QStringLiteral("Frames per second"));
+    QCOMPARE(sliderAccessible->valueInterface()->currentValue().toInt(), 25);
+    slider->setValue(60);
+    QCOMPARE(sliderAccessible->valueInterface()->currentValue().toInt(), 60);
+    QCOMPARE(sliderAccessible->valueInterface()->minimumValue().toInt(), 10);
+    QCOMPARE(sliderAccessible->valueInterface()->maximumValue().toInt(), 100);
+
+    // Labels name the controls they stand beside.
+    const auto labels = dialog.findChildren<QLabel *>();
+    const auto buddyOf = [&labels](const QString &prefix) -> QWidget * {
+        for (QLabel *label : labels) {
+            if (shownText(label->text()).startsWith(prefix))
+                return label->buddy();
+        }
+        return nullptr;
+    };
+    QCOMPARE(buddyOf(QStringLiteral("Choose colors")), buttons[0]);
+    QCOMPARE(buddyOf(QStringLiteral("Frames per second")), slider);
+    // The one label names all three colours, not only its buddy; and each
+    // button's tooltip says what it colours, and with what.
+    const QString tips[] = { QStringLiteral("Color of the wave troughs: %1"), QStringLiteral("Color of the middle: %1"),
+                             QStringLiteral("Color of the wave crests: %1") };
+    const QString changedTo = QStringLiteral("dark blue, #123456");
+    for (int i = 0; i < 3; ++i) {
+        const auto relations = QAccessible::queryAccessibleInterface(buttons[i])->relations(QAccessible::Label);
+        QCOMPARE(relations.size(), 1);
+        QCOMPARE(shownText(relations.at(0).first->text(QAccessible::Name)), QStringLiteral("Choose colors:"));
+        QCOMPARE(buttons[i]->toolTip(),
+                 tips[i].arg(i == 1 ? changedTo : defaults[i]) + QStringLiteral(" (Alt+%1)").arg(i + 1));
+    }
+
+    auto *box = dialog.findChild<QDialogButtonBox *>();
+    QWidget *const order[] = { buttons[0], buttons[1], buttons[2], slider, box->button(QDialogButtonBox::Ok),
+                               box->button(QDialogButtonBox::Cancel) };
+    // Where Tab goes: the next widget in the chain that takes focus by Tab.
+    const auto tabFrom = [](QWidget *widget) {
+        do
+            widget = widget->nextInFocusChain();
+        while (!(widget->focusPolicy() & Qt::TabFocus));
+        return widget;
+    };
+    for (int i = 0; i + 1 < 6; ++i)
+        QCOMPARE(tabFrom(order[i]), order[i + 1]);
+
+    // Read in the order they are seen: the rate's label before its slider,
+    // named without the rate the slider says itself.
+    QAccessibleInterface *controls = QAccessible::queryAccessibleInterface(slider->parentWidget());
+    const int labelAt = controls->indexOfChild(QAccessible::queryAccessibleInterface(fpsLabel(dialog)));
+    QVERIFY(labelAt >= 0);
+    QVERIFY(labelAt < controls->indexOfChild(sliderAccessible));
+    QCOMPARE(text(fpsLabel(dialog), QAccessible::Name), QStringLiteral("Frames per second:"));
+
+    // The keyboard starts on the first colour.
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    QCOMPARE(QApplication::focusWidget(), buttons[0]);
+}
+
+// Every text with a mnemonic shows the words it had, and no two controls
+// share a letter.
+void TestDialogAccess::mnemonicsKeepTheWords()
+{
+    Lumivane3F dialog;
+    QStringList shown;
+    QString letters;
+    const auto note = [&](const QString &text) {
+        const int at = text.indexOf(QLatin1Char('&'));
+        QVERIFY2(at >= 0 && at + 1 < text.size(), qPrintable(text));
+        letters += text.at(at + 1).toLower();
+        shown.append(shownText(text));
+    };
+    for (QLabel *label : dialog.findChildren<QLabel *>()) {
+        if (label->buddy())
+            note(label->text());
+    }
+    note(button(dialog, QDialogButtonBox::Ok)->text());
+    note(button(dialog, QDialogButtonBox::Cancel)->text());
+    QCOMPARE(shown, (QStringList { QStringLiteral("Choose colors:"), QStringLiteral("Frames per second (25):"),
+                                   QStringLiteral("OK"), QStringLiteral("Cancel") }));
+    for (const QChar letter : qAsConst(letters))
+        QCOMPARE(letters.count(letter), 1);
+}
+
+void TestDialogAccess::keyboardWalk_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("reaches");
+    QTest::newRow("Alt+C") << int(Qt::Key_C) << QStringLiteral("colors");
+    QTest::newRow("Alt+2") << int(Qt::Key_2) << QStringLiteral("color 2");
+    QTest::newRow("Alt+3") << int(Qt::Key_3) << QStringLiteral("color 3");
+    QTest::newRow("Alt+F") << int(Qt::Key_F) << QStringLiteral("slider");
+    QTest::newRow("Alt+O") << int(Qt::Key_O) << QStringLiteral("ok");
+    QTest::newRow("Alt+A") << int(Qt::Key_A) << QStringLiteral("cancel");
+}
+
+// From the last colour button, each Alt+letter reaches its control: the
+// labels give their buddies the focus, and Tab goes on from the first
+// colour to the others; the buttons are pressed.
+void TestDialogAccess::keyboardWalk()
+{
+    QFETCH(int, key);
+    QFETCH(QString, reaches);
+    writeIni(kStored);
+    Lumivane3F dialog;
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    const auto buttons = dialog.findChildren<QtButtonColor *>();
+    buttons[2]->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), buttons[2]);
+    dialog.findChild<QSlider *>()->setValue(90);
+
+    // The label's buddy, a button, is pressed too: Alt+C chooses the first
+    // colour.
+    QColor offered;
+    if (reaches.startsWith(QLatin1String("color")))
+        acceptColorDialog(QColor(0x20, 0x40, 0x60), &offered, &dialog);
+    QTest::keyClick(&dialog, Qt::Key(key), Qt::AltModifier);
+    if (reaches == QLatin1String("colors")) {
+        QCOMPARE(QApplication::focusWidget(), buttons[0]);
+        QTRY_COMPARE(offered, QColor(0x11, 0x22, 0x33));
+        QCOMPARE(buttons[0]->color(), QColor(0x20, 0x40, 0x60));
+        QApplication::setActiveWindow(&dialog); // as in newColorToldBeforeFocus
+        QTRY_COMPARE(QApplication::focusWidget(), buttons[0]);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), buttons[1]);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), buttons[2]);
+    } else if (reaches.startsWith(QLatin1String("color "))) {
+        // The colour's number with Alt focuses its button and chooses it.
+        const int index = reaches.right(1).toInt() - 1;
+        QTRY_COMPARE(offered, index == 1 ? QColor(0x44, 0x55, 0x66) : QColor(0x77, 0x88, 0x99));
+        QCOMPARE(buttons[index]->color(), QColor(0x20, 0x40, 0x60));
+        QApplication::setActiveWindow(&dialog);
+        QTRY_COMPARE(QApplication::focusWidget(), buttons[index]);
+        QCOMPARE(buttons[0]->color(), QColor(0x11, 0x22, 0x33));
+    } else if (reaches == QLatin1String("slider")) {
+        QCOMPARE(QApplication::focusWidget(), dialog.findChild<QSlider *>());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+        QCOMPARE(shownText(fpsLabel(dialog)->text()), QStringLiteral("Frames per second (100):"));
+    } else if (reaches == QLatin1String("ok")) {
+        // A button's mnemonic presses it the way a click looks.
+        QTRY_VERIFY(!dialog.isVisible());
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QVERIFY(readIni().contains("Fps=90\n"));
+        return;
+    } else {
+        QTRY_VERIFY(!dialog.isVisible());
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QCOMPARE(readIni(), kStored);
+        return;
+    }
+    QVERIFY(dialog.isVisible());
+}
+
+// A colour chosen with the keyboard: the focus comes back to its button as
+// the colour chooser closes, and a screen reader is told of the button once,
+// by that focus, with the new colour as its description.
+void TestDialogAccess::newColorToldBeforeFocus()
+{
+#ifndef LUMIVANE_QT_GUI_PRIVATE
+    QSKIP("switching accessibility on needs Qt's private API (qtbase5-private-dev)");
+#else
+    QPlatformAccessibility *platform = QGuiApplicationPrivate::platformIntegration()->accessibility();
+    if (!platform)
+        QSKIP("this platform has no accessibility");
+    platform->setActive(true);
+    QAccessible::installUpdateHandler(recordTold);
+    Lumivane3F dialog;
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    const auto buttons = dialog.findChildren<QtButtonColor *>();
+    buttons[1]->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), buttons[1]);
+
+    s_told = Told();
+    s_told.watched = buttons[1];
+    const QColor chosen(0x12, 0xab, 0x34);
+    QColor offered;
+    acceptColorDialog(chosen, &offered, &dialog);
+    QTest::keyClick(buttons[1], Qt::Key_Space);
+    QTRY_COMPARE(offered, QColor(0, 0, 255));
+    // The offscreen platform gives the activation back to no window; a
+    // window manager gives it to the dialog, sooner or later.
+    QApplication::setActiveWindow(&dialog);
+    QTRY_COMPARE(QApplication::focusWidget(), buttons[1]);
+    QCoreApplication::processEvents();
+    const auto events = s_told.events;
+    QAccessible::installUpdateHandler(nullptr);
+    platform->setActive(false);
+    s_told = Told();
+
+    // Told once: the new colour is the button's description before the
+    // focus comes back, and the focus comes back once.
+    const QString told = QStringLiteral("dark green, ") + chosen.name();
+    QVERIFY(!events.isEmpty());
+    QCOMPARE(events.last(), qMakePair(QAccessible::Focus, told));
+    const auto focusEvents = std::count_if(events.begin(), events.end(),
+                                           [](const auto &event) { return event.first == QAccessible::Focus; });
+    QCOMPARE(int(focusEvents), 1);
+    QVERIFY(events.contains({ QAccessible::DescriptionChanged, told }));
+#endif
+}
+
+void TestDialogAccess::focusRing_data()
+{
+    QTest::addColumn<QString>("style");
+    QTest::addColumn<QPalette>("scheme");
+    QTest::addColumn<QColor>("face");
+    const auto addFaces = [](const char *style, const char *schemeName, const QPalette &colors) {
+        const QColor window = colors.color(QPalette::Window);
+        const QColor highlight = colors.color(QPalette::Highlight);
+        for (const QColor &face : { QColor(Qt::white), QColor(Qt::black), window, highlight, QColor(0x77, 0x77, 0x77) })
+            QTest::addRow("%s, %s, face %s", style, schemeName, qPrintable(face.name()))
+                << QString::fromLatin1(style) << colors << face;
+    };
+    const auto table = schemes();
+    for (const auto &entry : table)
+        addFaces("Fusion", entry.first, entry.second);
+    for (const char *style : { "Windows", "windowsvista" }) {
+        if (QStyleFactory::keys().contains(QLatin1String(style), Qt::CaseInsensitive))
+            addFaces(style, table.first().first, table.first().second);
+    }
+}
+
+// Focus on a colour button of any colour, under any scheme, changes many
+// pixels around and on its edge by at least 3:1 while its face keeps its
+// colour; the slider's focus shows as plainly, and the merely default OK
+// shows no such change.
+void TestDialogAccess::focusRing()
+{
+    QFETCH(QString, style);
+    QFETCH(QPalette, scheme);
+    QFETCH(QColor, face);
+    const QString previousStyle = QApplication::style()->objectName();
+    const QPalette previousPalette = QApplication::palette();
+    QApplication::setStyle(style);
+    QApplication::setPalette(scheme);
+    {
+        Lumivane3F dialog;
+        const auto buttons = dialog.findChildren<QtButtonColor *>();
+        buttons[2]->setColor(face);
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        // The widget with the frame's room around it.
+        const int around = FocusRing::bandWidth() + 1;
+        const auto look = [&dialog, around](QWidget *widget) {
+            const QRect area(widget->mapTo(&dialog, QPoint(0, 0)), widget->size());
+            return dialog.grab(area.adjusted(-around, -around, around, around)).toImage();
+        };
+        QSlider *slider = dialog.findChild<QSlider *>();
+        QPushButton *ok = button(dialog, QDialogButtonBox::Ok);
+
+        buttons[1]->setFocus();
+        QTRY_VERIFY(buttons[1]->hasFocus());
+        const QImage colorBefore = look(buttons[2]);
+        const QImage sliderBefore = look(slider);
+        QTest::keyClick(buttons[1], Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), buttons[2]);
+        const QImage colorAfter = look(buttons[2]);
+        const int changed = pixelsChangedByContrast(colorBefore, colorAfter);
+        QVERIFY2(changed >= 60, qPrintable(QString::number(changed)));
+        QCOMPARE(QColor(colorAfter.pixel(colorAfter.width() / 2, colorAfter.height() / 2)), face);
+        // The band outside stands out against the window, the band inside
+        // against the face.
+        const int y = colorAfter.height() / 2;
+        const QColor window = dialog.palette().color(QPalette::Window);
+        QVERIFY(FocusRing::contrast(QColor(colorAfter.pixel(around - FocusRing::bandWidth(), y)), window) >= 3.0);
+        QVERIFY(FocusRing::contrast(QColor(colorAfter.pixel(around + 1, y)), face) >= 3.0);
+
+        // The slider's focus against its look without; OK, merely the
+        // default button meanwhile, shows its focus only once it has it.
+        slider->setFocus();
+        QTRY_VERIFY(slider->hasFocus());
+        QVERIFY(ok->isDefault());
+        const int sliderChanged = pixelsChangedByContrast(sliderBefore, look(slider));
+        QVERIFY2(sliderChanged >= 60, qPrintable(QString::number(sliderChanged)));
+        const QImage okDefault = look(ok);
+        ok->setFocus();
+        QTRY_VERIFY(ok->hasFocus());
+        const int okFocused = pixelsChangedByContrast(okDefault, look(ok));
+        QVERIFY2(okFocused >= 60, qPrintable(QString::number(okFocused)));
+    }
+    QApplication::setPalette(previousPalette);
+    QApplication::setStyle(previousStyle);
+}
+
+LUMIVANE_DIALOG_TEST_MAIN(TestDialogAccess)
+#include "tst_dialogaccess.moc"
