@@ -34,11 +34,12 @@ bool screenSaverRunning();
 // Why the toolkit could open no display with this command line, or empty
 // when it can or needs none (offscreen; Windows always has its display).
 // Asked before the toolkit starts, which would abort with a hint about
-// reinstalling: on X11 the X server the toolkit would open (by "-display"
-// or DISPLAY) must accept a connection, on Wayland WAYLAND_DISPLAY must be
-// set; of several platforms ("xcb;wayland") the first that can be opened
+// reinstalling, with the values of the command line's "-platform" and
+// "-display" (null where not given): on X11 the X server the toolkit would
+// open (by "-display" or DISPLAY) must accept a connection, on Wayland
+// WAYLAND_DISPLAY must be set; of several platforms ("xcb;wayland") the first that can be opened
 // will do, and the first one's reason is given.
-std::string missingDisplay(int argc, char *argv[]);
+std::string missingDisplay(const char *platformOption, const char *displayOption);
 // Readies the process for what the system grants it, before the toolkit
 // starts; returns why it cannot start at all, or empty. A write past the
 // file size limit then fails instead of ending the process. On X11: the
