@@ -9,7 +9,8 @@
 #include "lumivane2f.h"
 #include "runoptions.h"
 #include "saversession.h"
-#include "platform/platform.h"
+#include "platform/nativewindow.h"
+#include "platform/startup.h"
 
 #include <QApplication>
 #include <QStringList>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // X11 side of what is settled before the toolkit starts: whether its
 // display can be opened, and what it loads as it starts.
-#include "platform.h"
+#include "startup.h"
 
 #include <QByteArray>
 #include <QList>
