@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "lumivane1f.h"
 
-#include "platform/platform.h"
+#include "platform/saverwindow.h"
 
 #include <QApplication>
 #include <QCursor>

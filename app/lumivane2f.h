@@ -2,7 +2,7 @@
 #pragma once
 
 #include "effect/qtlumivane.h"
-#include "platform/platform.h"
+#include "platform/nativewindow.h"
 
 class QTimer;
 

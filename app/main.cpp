@@ -5,10 +5,12 @@
 //   /c:<handle>   the settings dialog, owned by the window <handle>
 //   anything else the settings dialog
 #include "dialog/lumivane3f.h"
+#include "commandline.h"
 #include "lumivane2f.h"
 #include "runoptions.h"
 #include "saversession.h"
-#include "platform/platform.h"
+#include "platform/nativewindow.h"
+#include "platform/startup.h"
 
 #include <QApplication>
 #include <QStringList>
@@ -99,35 +101,6 @@ int runSettings(Platform::WindowHandle owner)
     return QApplication::exec();
 }
 
-// The toolkit's command-line options that take a value of their own.
-bool toolkitOptionTakesValue(const QByteArray &option)
-{
-    static const char *const withValue[] = { "platform", "platformpluginpath", "platformtheme", "plugin",
-                                              "display", "geometry", "qwindowgeometry", "qwindowicon", "icon",
-                                              "qwindowtitle", "title", "name", "session", "style",
-                                              "stylesheet", "visual", "ncols", "cmap" };
-    const QByteArray name = option.startsWith("--") ? option.mid(2) : option.mid(1);
-    for (const char *known : withValue) {
-        if (name == known)
-            return true;
-    }
-    return false;
-}
-
-// The mode switch as the application object will see it (first argument
-// once the toolkit took its options), lower case; empty when there is none.
-QByteArray modeSwitch(int argc, char *argv[])
-{
-    for (int i = 1; i < argc; ++i) {
-        const QByteArray argument(argv[i]);
-        if (!argument.startsWith('-'))
-            return argument.toLower();
-        if (toolkitOptionTakesValue(argument))
-            ++i;
-    }
-    return {};
-}
-
 // The saver and the preview need no session bus, and one that does not
 // answer would hold their first show; the dialog keeps it for screen
 // readers unless it does not answer soon. None is started for it.
@@ -147,24 +120,6 @@ void chooseSessionBus(const QByteArray &mode)
     Platform::keepOffSessionBus();
 }
 
-// The saver covers each whole screen: the toolkit's options that would
-// place or size its first window are taken out of the command line.
-void dropGeometryOptions(int *argc, char *argv[])
-{
-    int kept = 1;
-    for (int i = 1; i < *argc; ++i) {
-        const QByteArray option(argv[i]);
-        const QByteArray name = option.startsWith("--") ? option.mid(2) : option.mid(1);
-        if (option.startsWith('-') && (name == "geometry" || name == "qwindowgeometry")) {
-            ++i;
-            continue;
-        }
-        argv[kept++] = argv[i];
-    }
-    argv[kept] = nullptr;
-    *argc = kept;
-}
-
 // Platforms that show no window to anyone, where a full-screen saver would
 // run with no input to end it.
 bool showsNoWindows()
@@ -177,9 +132,10 @@ bool showsNoWindows()
 
 int main(int argc, char *argv[])
 {
+    const CommandLine commandLine(argc, argv);
 #ifndef Q_OS_WIN
     // A terminal's question is answered with no display and no window.
-    if (argc > 1 && RunOptions::answer(QString::fromLocal8Bit(argv[1])))
+    if (RunOptions::answer(commandLine.firstArgument()))
         return 0;
 #endif
     const std::string refused = Platform::prepareForLimits();
@@ -187,16 +143,17 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "Lumivane: %s\n", refused.c_str());
         return 1;
     }
-    const std::string noDisplay = Platform::missingDisplay(argc, argv);
+    const std::string noDisplay = Platform::missingDisplay(commandLine.platform(), commandLine.display());
     if (!noDisplay.empty()) {
         std::fprintf(stderr, "Lumivane: no display to open a window on (%s)\n", noDisplay.c_str());
         return 1;
     }
     Platform::leaveOutOpenGl();
-    const QByteArray modeBefore = modeSwitch(argc, argv);
+    const QByteArray modeBefore = commandLine.mode();
     chooseSessionBus(modeBefore);
+    // The saver covers each whole screen.
     if (modeBefore == "/s")
-        dropGeometryOptions(&argc, argv);
+        CommandLine::dropGeometryOptions(&argc, argv);
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Lumivane Qt"));
     const QStringList arguments = QCoreApplication::arguments();

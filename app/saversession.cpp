@@ -2,7 +2,8 @@
 #include "saversession.h"
 
 #include "lumivane1f.h"
-#include "platform/platform.h"
+#include "platform/desktopsize.h"
+#include "platform/nativewindow.h"
 
 #include <QApplication>
 #include <QCoreApplication>

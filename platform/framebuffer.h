@@ -10,7 +10,7 @@
 // system) the widget paints the image through Qt as any widget does.
 // framebuffer_x11.cpp and framebuffer_win.cpp implement it.
 
-#include "platform.h"
+#include "nativewindow.h"
 
 #include <QImage>
 #include <QRect>

@@ -179,7 +179,7 @@ bool screenSaverRunning()
     return s_iSaverWindows > 0;
 }
 
-std::string missingDisplay(int, char *[])
+std::string missingDisplay(const char *, const char *)
 {
     return {};
 }

@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: MIT
 // X11 (xcb) side of the platform layer: the saver's windows, the preview's
 // and the dialog's hosts, native messages. The display probe is in
-// startup_x11.cpp, the watchers in xcbvisibilitywatcher.cpp and
-// xcbdesktopwatcher.cpp, the processor's names in processor_linux.cpp.
+// startup_x11.cpp, the watchers in visibilitywatcher_x11.cpp and
+// desktopwatcher_x11.cpp, the processor's names in processor_posix.cpp.
 // X has no screen-saver-running flag of its own, so that state is only
 // remembered. Everything that talks to the
 // X server is used only when the application runs on xcb; on other
 // platforms (offscreen in the tests) the calls answer "no window".
 #include "platform.h"
-#include "xcbvisibilitywatcher.h"
+#include "visibilitywatcher_x11.h"
 
 #include <QGuiApplication>
 #include <QSet>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The session message bus on X11 desktops: D-Bus, named by
 // DBUS_SESSION_BUS_ADDRESS, or listening in the user's runtime folder.
-#include "platform.h"
+#include "startup.h"
 
 #include <cerrno>
 #include <cstddef>

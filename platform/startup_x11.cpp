@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // X11 side of what is settled before the toolkit starts: whether its
 // display can be opened, and what it loads as it starts.
-#include "platform.h"
+#include "startup.h"
 
 #include <QByteArray>
 #include <QList>
@@ -93,27 +93,14 @@ int freeDescriptors(int enough)
     return found;
 }
 
-// The toolkit's platform: "-platform name" on the command line, else
+// The toolkit's platform: the one the command line names, else
 // QT_QPA_PLATFORM, else the X11 one ("xcb").
-QByteArray platformName(int argc, char *argv[])
+QByteArray platformName(const char *named)
 {
-    for (int i = 1; i + 1 < argc; ++i) {
-        const QByteArray option(argv[i]);
-        if (option == "-platform" || option == "--platform")
-            return argv[i + 1];
-    }
+    if (named)
+        return named;
     const QByteArray fromEnvironment = qgetenv("QT_QPA_PLATFORM");
     return fromEnvironment.isEmpty() ? QByteArray("xcb") : fromEnvironment;
-}
-
-// The display named by "-display name" on the command line, or null.
-const char *displayArgument(int argc, char *argv[])
-{
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (qstrcmp(argv[i], "-display") == 0 || qstrcmp(argv[i], "--display") == 0)
-            return argv[i + 1];
-    }
-    return nullptr;
 }
 
 // Whether the X server named (null: by DISPLAY) accepts a connection.
@@ -127,13 +114,13 @@ bool displayAnswers(const char *name)
 
 } // namespace
 
-std::string missingDisplay(int argc, char *argv[])
+std::string missingDisplay(const char *platformOption, const char *displayOption)
 {
     QByteArray missing;
-    for (const QByteArray &platform : platformName(argc, argv).split(';')) {
+    for (const QByteArray &platform : platformName(platformOption).split(';')) {
         QByteArray why;
         if (platform.startsWith("xcb")) {
-            const char *named = displayArgument(argc, argv);
+            const char *named = displayOption;
             if (!named && qEnvironmentVariableIsEmpty("DISPLAY"))
                 why = "DISPLAY is not set";
             else if (!displayAnswers(named))

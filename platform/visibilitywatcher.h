@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "platform.h"
+#include "visibility.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QHash>

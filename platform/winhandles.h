@@ -4,7 +4,7 @@
 // Small helpers of the Windows layer's files: window handles as the
 // platform header passes them, and functions that older Windows lacks.
 
-#include "platform.h"
+#include "nativewindow.h"
 
 #ifndef NOMINMAX
 #define NOMINMAX

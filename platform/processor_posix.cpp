@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The processor as the overlay names it, on Linux.
-#include "platform.h"
+#include "processor.h"
 
 #include <cstdlib>
 #include <fstream>

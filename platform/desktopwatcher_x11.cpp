@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "xcbdesktopwatcher.h"
+#include "desktopwatcher_x11.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -9,9 +9,10 @@
 
 namespace Platform {
 
+QPointer<XcbDesktopWatcher> XcbDesktopWatcher::s_pWatcher;
+
 XcbDesktopWatcher *XcbDesktopWatcher::instance()
 {
-    static XcbDesktopWatcher *s_pWatcher = nullptr;
     if (!s_pWatcher && QGuiApplication::platformName() == QLatin1String("xcb"))
         s_pWatcher = new XcbDesktopWatcher(QX11Info::connection(), xcb_window_t(QX11Info::appRootWindow()));
     return s_pWatcher;

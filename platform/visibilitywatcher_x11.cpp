@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "xcbvisibilitywatcher.h"
+#include "visibilitywatcher_x11.h"
 #include "displaypower_x11.h"
 
 #include <QTimerEvent>

@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "platform.h"
+#include "desktopsize.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 
 #include <xcb/xcb.h>
 
@@ -33,6 +34,9 @@ private:
     xcb_window_t _iRoot;
     QHash<int, DesktopResized> _watches;
     int _iNextId = 1;
+
+    // Owned by the application object, like the visibility watcher.
+    static QPointer<XcbDesktopWatcher> s_pWatcher;
 };
 
 } // namespace Platform

@@ -1,0 +1,84 @@
+// SPDX-License-Identifier: MIT
+#include "commandline.h"
+
+#include <QtGlobal>
+
+namespace {
+
+// The toolkit's command-line options that take a value of their own.
+bool toolkitOptionTakesValue(const QByteArray &option)
+{
+    static const char *const withValue[] = { "platform", "platformpluginpath", "platformtheme", "plugin",
+                                              "display", "geometry", "qwindowgeometry", "qwindowicon", "icon",
+                                              "qwindowtitle", "title", "name", "session", "style",
+                                              "stylesheet", "visual", "ncols", "cmap" };
+    const QByteArray name = option.startsWith("--") ? option.mid(2) : option.mid(1);
+    for (const char *known : withValue) {
+        if (name == known)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+CommandLine::CommandLine(int argc, char *argv[])
+    : _iArgc(argc)
+    , _ppArgv(argv)
+{
+}
+
+QString CommandLine::firstArgument() const
+{
+    return _iArgc > 1 ? QString::fromLocal8Bit(_ppArgv[1]) : QString();
+}
+
+QByteArray CommandLine::mode() const
+{
+    for (int i = 1; i < _iArgc; ++i) {
+        const QByteArray argument(_ppArgv[i]);
+        if (!argument.startsWith('-'))
+            return argument.toLower();
+        if (toolkitOptionTakesValue(argument))
+            ++i;
+    }
+    return {};
+}
+
+// The toolkit takes its options from anywhere on the command line, so
+// every argument is looked at, values included.
+const char *CommandLine::valueOf(const char *option) const
+{
+    const QByteArray twoDashes = QByteArray("-") + option;
+    for (int i = 1; i + 1 < _iArgc; ++i) {
+        if (qstrcmp(_ppArgv[i], option) == 0 || qstrcmp(_ppArgv[i], twoDashes.constData()) == 0)
+            return _ppArgv[i + 1];
+    }
+    return nullptr;
+}
+
+const char *CommandLine::platform() const
+{
+    return valueOf("-platform");
+}
+
+const char *CommandLine::display() const
+{
+    return valueOf("-display");
+}
+
+void CommandLine::dropGeometryOptions(int *argc, char *argv[])
+{
+    int kept = 1;
+    for (int i = 1; i < *argc; ++i) {
+        const QByteArray option(argv[i]);
+        const QByteArray name = option.startsWith("--") ? option.mid(2) : option.mid(1);
+        if (option.startsWith('-') && (name == "geometry" || name == "qwindowgeometry")) {
+            ++i;
+            continue;
+        }
+        argv[kept++] = argv[i];
+    }
+    argv[kept] = nullptr;
+    *argc = kept;
+}

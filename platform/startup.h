@@ -1,0 +1,49 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// What is settled before the application object exists.
+
+#include <string>
+
+namespace Platform {
+
+// Why the toolkit could open no display with this command line, or empty
+// when it can or needs none (offscreen; Windows always has its display).
+// Asked before the toolkit starts, which would abort with a hint about
+// reinstalling, with the values of the command line's "-platform" and
+// "-display" (null where not given): on X11 the X server the toolkit would
+// open (by "-display" or DISPLAY) must accept a connection, on Wayland
+// WAYLAND_DISPLAY must be set; of several platforms ("xcb;wayland") the
+// first that can be opened will do, and the first one's reason is given.
+std::string missingDisplay(const char *platformOption, const char *displayOption);
+// Readies the process for what the system grants it, before the toolkit
+// starts; returns why it cannot start at all, or empty. A write past the
+// file size limit then fails instead of ending the process. On X11: the
+// toolkit needs a few free file descriptors and two threads beside the main
+// one (its X event reader and its session bus manager) to start and take
+// input; with few descriptors free it goes on without shared memory and the
+// session bus (said on stderr).
+std::string prepareForLimits();
+// Keeps the toolkit from loading an OpenGL driver as it starts, where it
+// would; nothing here draws with OpenGL. Called before the application
+// object exists.
+void leaveOutOpenGl();
+
+// Keeps this process off the desktop's session message bus, for good: no
+// connection to it and no bus started for it. The toolkit's screen-reader
+// bridge would otherwise connect at the first window shown, and a bus that
+// accepts but never answers holds that show for minutes. Called before the
+// application object exists. Where there is no such bus, nothing to do.
+void keepOffSessionBus();
+enum class SessionBus { Answers, Silent, Missing };
+// How the session bus the toolkit would use stands, asked within
+// milliseconds: the entries of DBUS_SESSION_BUS_ADDRESS in order (a
+// transport that cannot be asked counts as answering) or, with that unset,
+// the socket "bus" in XDG_RUNTIME_DIR. Silent: it accepts, or keeps the
+// connection pending, and says nothing in time. Missing: nothing named can
+// be reached, where the bus library would start a bus of its own, and
+// always where there is no such bus. Called before the application object
+// exists.
+SessionBus sessionBusState(int milliseconds);
+
+} // namespace Platform
