@@ -77,9 +77,14 @@ check_line() { # launcher expected-line
   [ "$got" = "$2" ] || fail "programs line for '$1': '$got', not '$2'"
 }
 check_line /usr/libexec/xscreensaver/lumivane '"Lumivane"  lumivane --root'
-check_line /home/jo/.local/bin/lumivane '"Lumivane"  /home/jo/.local/bin/lumivane --root'
+# A home folder of this machine's: the temporary folder stands in for it
+# (unless its own path holds a character that no line may hold).
+case "$work" in
+  *[!A-Za-z0-9_./+,:@%=-]*) echo "install-test: the temporary folder's path can't be on a line; one case left out" ;;
+  *) check_line "$work/home/.local/bin/lumivane" "\"Lumivane\"  $work/home/.local/bin/lumivane --root" ;;
+esac
 check_line /opt/lumivane-0.1+git/x_y.z/lumivane '"Lumivane"  /opt/lumivane-0.1+git/x_y.z/lumivane --root'
-for awkward in "/home/Jo Smith/.local/bin/lumivane" "/home/o'neil/lumivane" '/x$HOME/lumivane' '/a\b/lumivane' \
+for awkward in "$work/Jo Smith/.local/bin/lumivane" "$work/o'neil/lumivane" '/x$HOME/lumivane' '/a\b/lumivane' \
   '/x;y/lumivane' '/x#y/lumivane' '/x"y/lumivane' '/x*/lumivane' "$(printf '/x\ty/lumivane')"; do
   check_line "$awkward" ""
 done
