@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "commandline.h"
 
+#include <algorithm>
+
 #include <QtGlobal>
 
 namespace {
@@ -69,11 +71,21 @@ const char *CommandLine::display() const
 
 void CommandLine::dropGeometryOptions(int *argc, char *argv[])
 {
+    dropValueOptions(argc, argv, { "geometry", "qwindowgeometry" });
+}
+
+void CommandLine::dropDisplayOption(int *argc, char *argv[])
+{
+    dropValueOptions(argc, argv, { "display" });
+}
+
+void CommandLine::dropValueOptions(int *argc, char *argv[], std::initializer_list<const char *> names)
+{
     int kept = 1;
     for (int i = 1; i < *argc; ++i) {
         const QByteArray option(argv[i]);
         const QByteArray name = option.startsWith("--") ? option.mid(2) : option.mid(1);
-        if (option.startsWith('-') && (name == "geometry" || name == "qwindowgeometry")) {
+        if (option.startsWith('-') && std::find(names.begin(), names.end(), name) != names.end()) {
             ++i;
             continue;
         }

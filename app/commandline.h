@@ -4,6 +4,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <initializer_list>
+
 // The command line as it stands before the toolkit starts, read here and
 // nowhere else: what a terminal asks for, the mode switch the application
 // object will see, and the toolkit's own options the start-up must know of
@@ -25,8 +27,11 @@ public:
     // Takes the toolkit's options that would place or size the first window
     // out of the command line (argc, argv as given to the constructor).
     static void dropGeometryOptions(int *argc, char *argv[]);
+    // Takes "-display name" out, for a platform that would not.
+    static void dropDisplayOption(int *argc, char *argv[]);
 
 private:
+    static void dropValueOptions(int *argc, char *argv[], std::initializer_list<const char *> names);
     const char *valueOf(const char *option) const;
 
     int _iArgc;

@@ -106,7 +106,8 @@ int runSettings(Platform::WindowHandle owner)
 // readers unless it does not answer soon. None is started for it.
 void chooseSessionBus(const QByteArray &mode)
 {
-    if (mode != "/s" && mode != "/p") {
+    // Mirrored windows have no screen reader to serve.
+    if (mode != "/s" && mode != "/p" && !Platform::windowsMirrored()) {
         switch (Platform::sessionBusState(kSessionBusWait)) {
         case Platform::SessionBus::Answers:
             return;
@@ -138,7 +139,9 @@ int main(int argc, char *argv[])
     if (RunOptions::answer(commandLine.firstArgument()))
         return 0;
 #endif
-    const std::string refused = Platform::prepareForLimits();
+    const QByteArray modeBefore = commandLine.mode();
+    // The preview's window is the host's child, which no mirror can make.
+    const std::string refused = Platform::prepareForLimits(commandLine.platform(), modeBefore != "/p");
     if (!refused.empty()) {
         std::fprintf(stderr, "Lumivane: %s\n", refused.c_str());
         return 1;
@@ -149,18 +152,29 @@ int main(int argc, char *argv[])
         return 1;
     }
     Platform::leaveOutOpenGl();
-    const QByteArray modeBefore = commandLine.mode();
     chooseSessionBus(modeBefore);
     // The saver covers each whole screen.
     if (modeBefore == "/s")
         CommandLine::dropGeometryOptions(&argc, argv);
+    // The mirror opens the display; the offscreen platform would take the
+    // option for an argument of ours.
+    const QByteArray display = commandLine.display();
+    if (Platform::windowsMirrored())
+        CommandLine::dropDisplayOption(&argc, argv);
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Lumivane Qt"));
+    if (Platform::windowsMirrored()) {
+        const std::string why = Platform::mirrorWindows(display.isNull() ? nullptr : display.constData());
+        if (!why.empty()) {
+            std::fprintf(stderr, "Lumivane: no display to open a window on (%s)\n", why.c_str());
+            return 1;
+        }
+    }
     const QStringList arguments = QCoreApplication::arguments();
     if (arguments.size() <= 1)
         return runSettings(0);
     const QString mode = arguments.at(1).toLower();
-    if (mode == QLatin1String("/s") && showsNoWindows()) {
+    if (mode == QLatin1String("/s") && showsNoWindows() && !Platform::windowsMirrored()) {
         std::fprintf(stderr, "Lumivane: no display to open a window on (the %s platform shows no windows)\n",
                      QGuiApplication::platformName().toLocal8Bit().constData());
         return 1;

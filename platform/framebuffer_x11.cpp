@@ -7,6 +7,8 @@
 // no backing store holds a second copy of the frame.
 #include "framebuffer.h"
 
+#include "socketput_x11.h"
+
 #include <QGuiApplication>
 #include <QObject>
 #include <QTimer>
@@ -28,32 +30,11 @@ namespace {
 // RGB32 pixels are what the server takes as a Z-pixmap of depth 24 when it
 // stores 32 bits per pixel, least significant byte first, in a TrueColor
 // visual with these masks.
-const std::uint8_t kDepth = 24;
+const std::uint8_t kDepth = Platform::kRgb32Depth;
 const std::uint32_t kRedMask = 0xFF0000u;
 const std::uint32_t kGreenMask = 0x00FF00u;
 const std::uint32_t kBlueMask = 0x0000FFu;
 const char kNoSharedMemory[] = "no memory shared with the X server; frames go to it through its socket";
-// The fixed part of a PutImage request, in bytes.
-const std::uint32_t kPutImageHeader = 24;
-// The most one PutImage carries, header included. A server reads a request
-// whole before it acts on it: a frame sent as one request of several
-// megabytes makes it grow a buffer of that size and fault its pages in for
-// every frame, which costs it more than drawing. Requests of this size, as
-// Xlib sends them, go through its ordinary buffer.
-const std::uint32_t kLargestPut = 256 * 1024;
-
-bool serverStoresRgb32(xcb_connection_t *c)
-{
-    const xcb_setup_t *setup = xcb_get_setup(c);
-    if (setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST)
-        return false;
-    xcb_format_iterator_t format = xcb_setup_pixmap_formats_iterator(setup);
-    for (; format.rem; xcb_format_next(&format)) {
-        if (format.data->depth == kDepth)
-            return format.data->bits_per_pixel == 32 && format.data->scanline_pad == 32;
-    }
-    return false;
-}
 
 const xcb_visualtype_t *findVisual(xcb_connection_t *c, xcb_visualid_t id)
 {
@@ -122,9 +103,8 @@ struct FrameBuffer::Private
     xcb_shm_seg_t iSegment = 0;
     xcb_window_t iWindow = XCB_WINDOW_NONE;
     xcb_gcontext_t iGc = 0;
-    // Where a frame too large for one request is assembled.
-    xcb_pixmap_t iPixmap = 0;
-    QSize pixmapSize;
+    // Frames through the socket, where no memory is shared.
+    std::unique_ptr<Platform::SocketPut> pSocket;
     bool bPending = false;
     xcb_get_input_focus_cookie_t pending {};
     // A window asks for the same frame several times in a row as it is
@@ -142,7 +122,6 @@ struct FrameBuffer::Private
     bool attachSegment(int id);
     void releaseShared();
     bool useWindow(xcb_window_t window);
-    void putThroughSocket(const QImage &image, xcb_window_t window);
     void releasePixmap();
 };
 
@@ -221,37 +200,6 @@ bool FrameBuffer::Private::useWindow(xcb_window_t window)
     return true;
 }
 
-void FrameBuffer::Private::putThroughSocket(const QImage &image, xcb_window_t window)
-{
-    // Whole rows, as many as one request carries.
-    const int bytesPerLine = image.bytesPerLine();
-    const std::uint32_t maximum =
-        std::uint32_t(std::min<std::uint64_t>(kLargestPut, std::uint64_t(xcb_get_maximum_request_length(c)) * 4u));
-    const int rowsPerRequest = std::max(1, int((maximum - kPutImageHeader) / std::uint32_t(bytesPerLine)));
-    // The server may serve other clients between two requests: a frame of
-    // several is assembled off screen and shown by one copy, never torn.
-    xcb_drawable_t target = window;
-    if (rowsPerRequest < image.height()) {
-        if (pixmapSize != image.size())
-            releasePixmap();
-        if (iPixmap == 0) {
-            iPixmap = xcb_generate_id(c);
-            xcb_create_pixmap(c, kDepth, iPixmap, window, std::uint16_t(image.width()), std::uint16_t(image.height()));
-            pixmapSize = image.size();
-        }
-        target = iPixmap;
-    }
-    for (int y = 0; y < image.height(); y += rowsPerRequest) {
-        const int rows = std::min(rowsPerRequest, image.height() - y);
-        xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, target, iGc, std::uint16_t(image.width()), std::uint16_t(rows),
-                      0, std::int16_t(y), 0, kDepth, std::uint32_t(rows * bytesPerLine), image.constScanLine(y));
-    }
-    if (target != window) {
-        xcb_copy_area(c, target, window, iGc, 0, 0, 0, 0, std::uint16_t(image.width()),
-                      std::uint16_t(image.height()));
-    }
-}
-
 void FrameBuffer::Private::queuePut(const QRect &area)
 {
     queuedArea |= area;
@@ -278,7 +226,7 @@ void FrameBuffer::Private::sendQueued()
                           std::uint16_t(part.height()), std::int16_t(part.x()), std::int16_t(part.y()), kDepth,
                           XCB_IMAGE_FORMAT_Z_PIXMAP, 0, iSegment, 0);
     } else {
-        putThroughSocket(*pImage, iWindow);
+        pSocket->put(*pImage, iWindow, iGc);
     }
     // The server answers in order: its reply says the put has been read.
     pending = xcb_get_input_focus(c);
@@ -288,10 +236,8 @@ void FrameBuffer::Private::sendQueued()
 
 void FrameBuffer::Private::releasePixmap()
 {
-    if (iPixmap != 0)
-        xcb_free_pixmap(c, iPixmap);
-    iPixmap = 0;
-    pixmapSize = QSize();
+    if (pSocket)
+        pSocket->release();
 }
 
 FrameBuffer::FrameBuffer()
@@ -301,8 +247,10 @@ FrameBuffer::FrameBuffer()
         return;
     d->pImage = &_image;
     d->c = QX11Info::connection();
-    d->bDirect = d->c && serverStoresRgb32(d->c);
+    d->bDirect = d->c && Platform::SocketPut::serverStoresRgb32(d->c);
     d->bShm = d->bDirect && serverSharesMemory(d->c);
+    if (d->bDirect)
+        d->pSocket = std::make_unique<Platform::SocketPut>(d->c);
     if (d->bDirect && !d->bShm)
         sayOnce(kNoSharedMemory);
 }

@@ -184,9 +184,19 @@ std::string missingDisplay(const char *, const char *)
     return {};
 }
 
-// Windows has no descriptor limit the toolkit would run into, nor a signal
-// for writes past a file size limit.
-std::string prepareForLimits()
+// Windows has no descriptor or thread limit the toolkit would run into,
+// nor a signal for writes past a file size limit.
+std::string prepareForLimits(const char *, bool)
+{
+    return {};
+}
+
+bool windowsMirrored()
+{
+    return false;
+}
+
+std::string mirrorWindows(const char *)
 {
     return {};
 }
