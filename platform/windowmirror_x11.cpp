@@ -135,7 +135,9 @@ WindowMirror::WindowMirror(xcb_connection_t *c, xcb_screen_t *screen, QObject *p
 
 WindowMirror::~WindowMirror()
 {
-    qApp->removeEventFilter(this);
+    // The application object, which the filter is on, may be going already.
+    if (QCoreApplication *application = QCoreApplication::instance())
+        application->removeEventFilter(this);
     for (const auto &mirror : _vMirrors) {
         xcb_free_gc(_c, mirror->gc);
         xcb_destroy_window(_c, mirror->window);
@@ -173,7 +175,12 @@ bool WindowMirror::eventFilter(QObject *watched, QEvent *event)
     switch (event->type()) {
     case QEvent::Move:
     case QEvent::Resize:
-        place(*mirror);
+        // The offscreen platform makes a full-screen window as large as its
+        // own screen, after the window is shown.
+        if (widget->isFullScreen() && widget->geometry() != screenArea())
+            widget->setGeometry(screenArea());
+        else
+            place(*mirror);
         break;
     case QEvent::WindowTitleChange:
         name(*mirror);
@@ -196,8 +203,16 @@ void WindowMirror::show(QWidget *widget)
         return;
     // A full-screen widget covers the whole X screen, whatever size the
     // offscreen platform gave it.
-    if (widget->isFullScreen())
-        widget->setGeometry(0, 0, _pScreen->width_in_pixels, _pScreen->height_in_pixels);
+    const QRect root = screenArea();
+    if (widget->isFullScreen()) {
+        widget->setGeometry(root);
+    } else if (!widget->parentWidget() && !isPopup(widget)) {
+        // Centred on the X screen, as the toolkit centres a window with no
+        // parent on its own screen.
+        QRect centred = widget->frameGeometry();
+        centred.moveCenter(root.center());
+        widget->move(centred.topLeft());
+    }
     auto mirror = std::make_unique<Mirror>();
     mirror->widget = widget;
     mirror->window = xcb_generate_id(_c);
@@ -481,6 +496,11 @@ void WindowMirror::handleClientMessage(const xcb_client_message_event_t *event)
     Mirror *mirror = mirrorOf(event->window);
     if (mirror && event->type == _iProtocols && event->format == 32 && event->data.data32[0] == _iDeleteWindow)
         mirror->widget->close();
+}
+
+QRect WindowMirror::screenArea() const
+{
+    return QRect(0, 0, _pScreen->width_in_pixels, _pScreen->height_in_pixels);
 }
 
 xcb_atom_t WindowMirror::atom(const char *name) const

@@ -67,6 +67,7 @@ private:
     void handleConfigure(const xcb_configure_notify_event_t *event, bool fromWindowManager);
     void handleClientMessage(const xcb_client_message_event_t *event);
 
+    QRect screenArea() const;
     xcb_atom_t atom(const char *name) const;
 
     xcb_connection_t *_c;

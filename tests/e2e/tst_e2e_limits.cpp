@@ -430,20 +430,29 @@ void TestLimits::tooFewProcesses_data()
 {
     QTest::addColumn<QString>("mode");
     QTest::addColumn<int>("limit");
+    // How the run is ended: a key, a click, or "" where it refuses to start.
+    QTest::addColumn<QString>("end");
+    QTest::addColumn<bool>("displayOption");
     for (int limit = 1; limit <= 2; ++limit) {
-        for (const char *mode : { "/s", "/p", "" }) {
-            QTest::addRow("%s at %d", *mode ? mode : "dialog", limit) << QString::fromLatin1(mode) << limit;
-        }
+        QTest::addRow("/s at %d", limit) << QStringLiteral("/s") << limit << QStringLiteral("Escape") << false;
+        QTest::addRow("dialog at %d", limit) << QString() << limit << QStringLiteral("Escape") << false;
+        QTest::addRow("/p at %d", limit) << QStringLiteral("/p") << limit << QString() << false;
     }
+    QTest::newRow("/s at 1, a click") << QStringLiteral("/s") << 1 << QStringLiteral("click") << false;
+    QTest::newRow("dialog at 2, -display named") << QString() << 2 << QStringLiteral("Escape") << true;
 }
 
 // The process limit leaves no thread for the toolkit's X event reader or
-// its session bus manager: one line and status 1, where the mode would
-// otherwise show a window that no input can end.
+// its session bus manager. The saver and the dialog come up all the same,
+// their windows shown and their input read on the main thread, and end on
+// Escape or a click; the preview, whose window only the toolkit can place
+// in its host, says so in one line and ends with status 1.
 void TestLimits::tooFewProcesses()
 {
     QFETCH(QString, mode);
     QFETCH(int, limit);
+    QFETCH(QString, end);
+    QFETCH(bool, displayOption);
     if (const char *why = limitUserMissing())
         QSKIP(why);
     LumivaneCopy copy;
@@ -452,19 +461,41 @@ void TestLimits::tooFewProcesses()
                                   QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
                                       | QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup));
     QProcess host;
-    const QStringList arguments = modeArguments(mode, host);
+    QStringList arguments = modeArguments(mode, host);
     QVERIFY(mode.isEmpty() || !arguments.isEmpty());
+    QProcessEnvironment environment = limitedEnvironment();
+    if (displayOption) {
+        arguments += QStringList { QStringLiteral("-display"), environment.value(QStringLiteral("DISPLAY")) };
+        environment.remove(QStringLiteral("DISPLAY"));
+    }
     QProcess run;
-    run.setProcessEnvironment(limitedEnvironment());
+    run.setProcessEnvironment(environment);
     run.start(QStringLiteral("prlimit"), QStringList { QStringLiteral("--nproc=%1").arg(limit), QStringLiteral("setpriv"),
                                                         QStringLiteral("--reuid=%1").arg(QLatin1String(kUser)),
                                                         QStringLiteral("--regid=%1").arg(QLatin1String(kUser)),
                                                         QStringLiteral("--clear-groups"), copy.program() }
                                              + arguments);
+    if (end.isEmpty()) {
+        QVERIFY2(LumivaneCopy::waitForExit(&run, LumivaneCopy::EndTimeout), LumivaneCopy::describe(&run));
+        const QByteArray errors = run.readAllStandardError();
+        QCOMPARE(run.exitCode(), 1);
+        QVERIFY2(errors.count('\n') == 1 && errors.contains("ulimit -u"), errors.constData());
+        return;
+    }
+    const xcb_window_t window = mode.isEmpty() ? waitForDialog() : _server.waitForWindow(_screen);
+    QVERIFY2(window != XCB_WINDOW_NONE, "no window; " + LumivaneCopy::describe(&run));
+    if (!mode.isEmpty())
+        QVERIFY2(_server.waitForChange(_screen), "no frames; " + LumivaneCopy::describe(&run));
+    if (end == QLatin1String("click")) {
+        QVERIFY(_server.xdotool({ QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("10"),
+                                  QStringLiteral("10"), QStringLiteral("click"), QStringLiteral("1") }));
+    } else {
+        QVERIFY(pressInto(window, end.toLatin1().constData()));
+    }
     QVERIFY2(LumivaneCopy::waitForExit(&run, LumivaneCopy::EndTimeout), LumivaneCopy::describe(&run));
+    QCOMPARE(run.exitCode(), 0);
     const QByteArray errors = run.readAllStandardError();
-    QCOMPARE(run.exitCode(), 1);
-    QVERIFY2(errors.count('\n') == 1 && errors.contains("ulimit -u"), errors.constData());
+    QVERIFY2(errors.count("ulimit -u") == 1 && errors.contains("without it"), errors.constData());
 }
 
 void TestLimits::tooFewDescriptors_data()
