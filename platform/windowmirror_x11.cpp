@@ -248,6 +248,8 @@ void WindowMirror::show(QWidget *widget)
     }
     name(*mirror);
     setCursor(*mirror);
+    // A widget deleted while shown gets no hide event.
+    connect(widget, &QObject::destroyed, this, [this, window] { forget(window); });
     xcb_map_window(_c, window);
     xcb_flush(_c);
     _vMirrors.push_back(std::move(mirror));
@@ -255,12 +257,18 @@ void WindowMirror::show(QWidget *widget)
 
 void WindowMirror::hide(const QWidget *widget)
 {
+    if (const Mirror *mirror = mirrorOf(widget))
+        forget(mirror->window);
+}
+
+void WindowMirror::forget(xcb_window_t window)
+{
     const auto found = std::find_if(_vMirrors.begin(), _vMirrors.end(),
-                                    [widget](const std::unique_ptr<Mirror> &mirror) { return mirror->widget == widget; });
+                                    [window](const std::unique_ptr<Mirror> &mirror) { return mirror->window == window; });
     if (found == _vMirrors.end())
         return;
     xcb_free_gc(_c, (*found)->gc);
-    xcb_destroy_window(_c, (*found)->window);
+    xcb_destroy_window(_c, window);
     xcb_flush(_c);
     _vMirrors.erase(found);
 }
@@ -321,6 +329,12 @@ WindowMirror::Mirror *WindowMirror::mirrorOf(xcb_window_t window)
             return mirror->widget ? mirror.get() : nullptr;
     }
     return nullptr;
+}
+
+QWidget *WindowMirror::inputWidget(xcb_window_t window)
+{
+    Mirror *mirror = mirrorOf(window);
+    return mirror && mirror->widget->windowHandle() ? mirror->widget.data() : nullptr;
 }
 
 void WindowMirror::queuePush()
@@ -423,26 +437,24 @@ void WindowMirror::handle(const xcb_generic_event_t *event)
 
 void WindowMirror::handleKey(const xcb_key_press_event_t *event)
 {
-    Mirror *mirror = mirrorOf(event->event);
-    QWindow *target = mirror ? mirror->widget->windowHandle() : nullptr;
-    if (!target)
+    QWidget *widget = inputWidget(event->event);
+    if (!widget)
         return;
     const XcbKeys::Key key = _keys.key(event->detail, event->state);
     const QEvent::Type type =
         (event->response_type & ~kSentEvent) == XCB_KEY_PRESS ? QEvent::KeyPress : QEvent::KeyRelease;
     QKeyEvent keyEvent(type, key.key, key.modifiers, event->detail, key.keysym, event->state, key.text);
-    QCoreApplication::sendEvent(target, &keyEvent);
+    QCoreApplication::sendEvent(widget->windowHandle(), &keyEvent);
 }
 
 void WindowMirror::handleButton(const xcb_button_press_event_t *event)
 {
-    Mirror *mirror = mirrorOf(event->event);
-    QWindow *target = mirror ? mirror->widget->windowHandle() : nullptr;
-    if (!target)
+    QWidget *widget = inputWidget(event->event);
+    if (!widget)
         return;
     const bool press = (event->response_type & ~kSentEvent) == XCB_BUTTON_PRESS;
     const QPoint local(event->event_x, event->event_y);
-    const QPoint global = mirror->widget->mapToGlobal(local);
+    const QPoint global = widget->mapToGlobal(local);
     const Qt::KeyboardModifiers modifiers = XcbKeys::modifiers(event->state);
     if (event->detail >= kWheelUp && event->detail <= kWheelRight) {
         if (!press)
@@ -450,7 +462,7 @@ void WindowMirror::handleButton(const xcb_button_press_event_t *event)
         static const QPoint kSteps[] = { { 0, kWheelStep }, { 0, -kWheelStep }, { kWheelStep, 0 }, { -kWheelStep, 0 } };
         QWheelEvent wheel(local, global, QPoint(), kSteps[event->detail - kWheelUp], buttonsOf(event->state), modifiers,
                           Qt::NoScrollPhase, false);
-        QCoreApplication::sendEvent(target, &wheel);
+        QCoreApplication::sendEvent(widget->windowHandle(), &wheel);
         return;
     }
     const Qt::MouseButton button = buttonOf(event->detail);
@@ -461,19 +473,18 @@ void WindowMirror::handleButton(const xcb_button_press_event_t *event)
         buttons &= ~Qt::MouseButtons(button);
     QMouseEvent mouse(press ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease, local, local, global, button,
                       buttons, modifiers);
-    QCoreApplication::sendEvent(target, &mouse);
+    QCoreApplication::sendEvent(widget->windowHandle(), &mouse);
 }
 
 void WindowMirror::handleMotion(const xcb_motion_notify_event_t *event)
 {
-    Mirror *mirror = mirrorOf(event->event);
-    QWindow *target = mirror ? mirror->widget->windowHandle() : nullptr;
-    if (!target)
+    QWidget *widget = inputWidget(event->event);
+    if (!widget)
         return;
     const QPoint local(event->event_x, event->event_y);
-    QMouseEvent mouse(QEvent::MouseMove, local, local, mirror->widget->mapToGlobal(local), Qt::NoButton,
+    QMouseEvent mouse(QEvent::MouseMove, local, local, widget->mapToGlobal(local), Qt::NoButton,
                       buttonsOf(event->state), XcbKeys::modifiers(event->state));
-    QCoreApplication::sendEvent(target, &mouse);
+    QCoreApplication::sendEvent(widget->windowHandle(), &mouse);
 }
 
 void WindowMirror::handleConfigure(const xcb_configure_notify_event_t *event, bool fromWindowManager)

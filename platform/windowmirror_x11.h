@@ -50,12 +50,16 @@ private:
 
     void show(QWidget *widget);
     void hide(const QWidget *widget);
+    void forget(xcb_window_t window);
     void name(const Mirror &mirror);
     void setCursor(const Mirror &mirror);
     void place(const Mirror &mirror);
     void focus(const Mirror &mirror);
     Mirror *mirrorOf(const QWidget *widget);
     Mirror *mirrorOf(xcb_window_t window);
+    // The top-level widget that takes the X window's input, where it has a
+    // window of the toolkit's to take it through; or null.
+    QWidget *inputWidget(xcb_window_t window);
 
     void queuePush();
     void push();
