@@ -201,10 +201,9 @@ void WindowMirror::show(QWidget *widget)
 {
     if (mirrorOf(widget))
         return;
-    // A full-screen widget covers the whole X screen, whatever size the
-    // offscreen platform gave it.
     const QRect root = screenArea();
     if (widget->isFullScreen()) {
+        // The whole X screen, whatever size the offscreen platform gave it.
         widget->setGeometry(root);
     } else if (!widget->parentWidget() && !isPopup(widget)) {
         // Centred on the X screen, as the toolkit centres a window with no
@@ -227,7 +226,21 @@ void WindowMirror::show(QWidget *widget)
     xcb_create_gc(_c, mirror->gc, mirror->window, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
     mirror->put = std::make_unique<SocketPut>(_c);
 
+    describe(*mirror);
     const xcb_window_t window = mirror->window;
+    // A widget deleted while shown gets no hide event.
+    connect(widget, &QObject::destroyed, this, [this, window] { forget(window); });
+    xcb_map_window(_c, window);
+    xcb_flush(_c);
+    _vMirrors.push_back(std::move(mirror));
+}
+
+// What the window manager reads of the window: its name, class, process,
+// owner, state, and that it asks before it closes.
+void WindowMirror::describe(const Mirror &mirror)
+{
+    const xcb_window_t window = mirror.window;
+    const QWidget *widget = mirror.widget;
     xcb_change_property(_c, XCB_PROP_MODE_REPLACE, window, _iProtocols, XCB_ATOM_ATOM, 32, 1, &_iDeleteWindow);
     const std::uint32_t pid = std::uint32_t(getpid());
     xcb_change_property(_c, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1, &pid);
@@ -246,13 +259,8 @@ void WindowMirror::show(QWidget *widget)
                                 &owner->window);
         }
     }
-    name(*mirror);
-    setCursor(*mirror);
-    // A widget deleted while shown gets no hide event.
-    connect(widget, &QObject::destroyed, this, [this, window] { forget(window); });
-    xcb_map_window(_c, window);
-    xcb_flush(_c);
-    _vMirrors.push_back(std::move(mirror));
+    name(mirror);
+    setCursor(mirror);
 }
 
 void WindowMirror::hide(const QWidget *widget)

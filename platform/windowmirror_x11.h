@@ -49,6 +49,7 @@ private:
     WindowMirror(xcb_connection_t *c, xcb_screen_t *screen, QObject *parent);
 
     void show(QWidget *widget);
+    void describe(const Mirror &mirror);
     void hide(const QWidget *widget);
     void forget(xcb_window_t window);
     void name(const Mirror &mirror);
