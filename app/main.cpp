@@ -139,9 +139,7 @@ int main(int argc, char *argv[])
     if (RunOptions::answer(commandLine.firstArgument()))
         return 0;
 #endif
-    const QByteArray modeBefore = commandLine.mode();
-    // The preview's window is the host's child, which no mirror can make.
-    const std::string refused = Platform::prepareForLimits(commandLine.platform(), modeBefore != "/p");
+    const std::string refused = Platform::prepareForLimits(commandLine.platform());
     if (!refused.empty()) {
         std::fprintf(stderr, "Lumivane: %s\n", refused.c_str());
         return 1;
@@ -152,6 +150,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     Platform::leaveOutOpenGl();
+    const QByteArray modeBefore = commandLine.mode();
     chooseSessionBus(modeBefore);
     // The saver covers each whole screen.
     if (modeBefore == "/s")

@@ -9,6 +9,7 @@
 // platforms (offscreen in the tests) the calls answer "no window".
 #include "platform.h"
 #include "visibilitywatcher_x11.h"
+#include "windowmirror_x11.h"
 
 #include <QGuiApplication>
 #include <QSet>
@@ -32,6 +33,16 @@ xcb_connection_t *connection()
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         return nullptr;
     return QX11Info::connection();
+}
+
+// The connection other programs' windows are looked at through: the
+// toolkit's, or the mirror's where the toolkit runs offscreen.
+xcb_connection_t *foreignConnection()
+{
+    if (xcb_connection_t *c = connection())
+        return c;
+    WindowMirror *mirror = WindowMirror::instance();
+    return mirror ? mirror->connection() : nullptr;
 }
 
 bool fitsWindowId(WindowHandle window)
@@ -96,7 +107,7 @@ WindowHandle hostFromNumber(std::int32_t number)
 
 bool windowExists(WindowHandle window)
 {
-    xcb_connection_t *c = connection();
+    xcb_connection_t *c = foreignConnection();
     if (!c || !fitsWindowId(window))
         return false;
     // GetGeometry answers for pixmaps too; only a window has attributes.
@@ -122,7 +133,7 @@ xcb_get_geometry_reply_t *geometryOf(xcb_connection_t *c, WindowHandle window)
 
 bool clientSize(WindowHandle window, int *width, int *height)
 {
-    xcb_get_geometry_reply_t *reply = geometryOf(connection(), window);
+    xcb_get_geometry_reply_t *reply = geometryOf(foreignConnection(), window);
     if (!reply)
         return false;
     *width = reply->width;
@@ -219,6 +230,8 @@ void adoptDpiAwareness(WindowHandle)
 
 bool embedWindow(WindowHandle child, WindowHandle host)
 {
+    if (WindowMirror *mirror = WindowMirror::instance())
+        return fitsWindowId(host) && mirror->embed(WId(child), xcb_window_t(host));
     if (!windowExists(host))
         return false;
     QWindow *own = nullptr;

@@ -23,11 +23,10 @@ std::string missingDisplay(const char *platformOption, const char *displayOption
 // main one (its X event reader and its session bus manager) to take input
 // through its X11 platform; with few descriptors free it goes on without
 // shared memory and the session bus (said on stderr). Where those threads
-// cannot start and mirroring is allowed (a mode whose windows are all its
-// own), the toolkit runs on its offscreen platform and mirrorWindows() shows
-// its windows; platformOption is the value of "-platform" (null where not
-// given), which no mirror overrides.
-std::string prepareForLimits(const char *platformOption, bool mirrorAllowed);
+// cannot start, the toolkit runs on its offscreen platform and
+// mirrorWindows() shows its windows; platformOption is the value of
+// "-platform" (null where not given), which no mirror overrides.
+std::string prepareForLimits(const char *platformOption);
 // Whether prepareForLimits() chose to mirror the toolkit's windows.
 bool windowsMirrored();
 // Shows the toolkit's top-level windows on the X display (named by

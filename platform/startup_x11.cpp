@@ -143,7 +143,7 @@ std::string missingDisplay(const char *platformOption, const char *displayOption
     return missing.toStdString();
 }
 
-std::string prepareForLimits(const char *platformOption, bool mirrorAllowed)
+std::string prepareForLimits(const char *platformOption)
 {
     // A write past the file size limit (ulimit -f), such as a warning to a
     // stderr redirected into a file, fails like any other failed write
@@ -161,7 +161,7 @@ std::string prepareForLimits(const char *platformOption, bool mirrorAllowed)
             + std::to_string(kThreadsToStart) + " threads the toolkit needs to take input";
         // The offscreen platform needs no thread; the mirror reads input on
         // the main thread. A platform the user named is theirs to keep.
-        if (!mirrorAllowed || platformOption || !platformName(nullptr).startsWith("xcb"))
+        if (platformOption || !platformName(nullptr).startsWith("xcb"))
             return shortOfThreads;
         std::fprintf(stderr, "Lumivane: %s; showing its windows without it (no screen reader)\n",
                      shortOfThreads.c_str());

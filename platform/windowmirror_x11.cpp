@@ -74,6 +74,8 @@ bool isPopup(const QWidget *widget)
 
 } // namespace
 
+QPointer<WindowMirror> WindowMirror::s_pMirror;
+
 WindowMirror *WindowMirror::open(const char *display, QObject *parent, std::string *why)
 {
     int screenNumber = 0;
@@ -131,6 +133,25 @@ WindowMirror::WindowMirror(xcb_connection_t *c, xcb_screen_t *screen, QObject *p
         connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &WindowMirror::readEvents);
     qApp->installEventFilter(this);
     xcb_flush(_c);
+    s_pMirror = this;
+}
+
+WindowMirror *WindowMirror::instance()
+{
+    return s_pMirror;
+}
+
+bool WindowMirror::embed(WId child, xcb_window_t host)
+{
+    xcb_get_window_attributes_reply_t *attributes =
+        xcb_get_window_attributes_reply(_c, xcb_get_window_attributes(_c, host), nullptr);
+    const bool isWindow = attributes && attributes->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT;
+    std::free(attributes);
+    if (!isWindow)
+        return false;
+    _iEmbeddedChild = child;
+    _iHost = host;
+    return true;
 }
 
 WindowMirror::~WindowMirror()
@@ -201,8 +222,11 @@ void WindowMirror::show(QWidget *widget)
 {
     if (mirrorOf(widget))
         return;
+    const bool embedded = _iEmbeddedChild != 0 && widget->internalWinId() == _iEmbeddedChild;
     const QRect root = screenArea();
-    if (widget->isFullScreen()) {
+    if (embedded) {
+        // Placed in its host as the toolkit placed it.
+    } else if (widget->isFullScreen()) {
         // The whole X screen, whatever size the offscreen platform gave it.
         widget->setGeometry(root);
     } else if (!widget->parentWidget() && !isPopup(widget)) {
@@ -215,9 +239,11 @@ void WindowMirror::show(QWidget *widget)
     auto mirror = std::make_unique<Mirror>();
     mirror->widget = widget;
     mirror->window = xcb_generate_id(_c);
+    mirror->embedded = embedded;
     const QRect geometry = widget->geometry();
     const std::uint32_t values[] = { isPopup(widget) ? 1u : 0u, kEvents };
-    xcb_create_window(_c, XCB_COPY_FROM_PARENT, mirror->window, _pScreen->root, std::int16_t(geometry.x()),
+    xcb_create_window(_c, XCB_COPY_FROM_PARENT, mirror->window, embedded ? _iHost : _pScreen->root,
+                      std::int16_t(geometry.x()),
                       std::int16_t(geometry.y()), std::uint16_t(std::max(1, geometry.width())),
                       std::uint16_t(std::max(1, geometry.height())), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                       _pScreen->root_visual, XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
@@ -226,7 +252,8 @@ void WindowMirror::show(QWidget *widget)
     xcb_create_gc(_c, mirror->gc, mirror->window, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
     mirror->put = std::make_unique<SocketPut>(_c);
 
-    describe(*mirror);
+    if (!embedded)
+        describe(*mirror);
     const xcb_window_t window = mirror->window;
     // A widget deleted while shown gets no hide event.
     connect(widget, &QObject::destroyed, this, [this, window] { forget(window); });
@@ -313,7 +340,7 @@ void WindowMirror::place(const Mirror &mirror)
 
 void WindowMirror::focus(const Mirror &mirror)
 {
-    if (!mirror.mapped || isPopup(mirror.widget))
+    if (!mirror.mapped || mirror.embedded || isPopup(mirror.widget))
         return;
     const std::uint32_t above = XCB_STACK_MODE_ABOVE;
     xcb_configure_window(_c, mirror.window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
@@ -414,7 +441,7 @@ void WindowMirror::handle(const xcb_generic_event_t *event)
             mirror->mapped = true;
             mirror->dirty = true;
             queuePush();
-            if (!isPopup(mirror->widget)) {
+            if (!isPopup(mirror->widget) && !mirror->embedded) {
                 mirror->widget->activateWindow();
                 focus(*mirror);
             }

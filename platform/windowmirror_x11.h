@@ -33,6 +33,14 @@ public:
     static WindowMirror *open(const char *display, QObject *parent, std::string *why);
     ~WindowMirror() override;
 
+    // The application's mirror, where its windows are mirrored; else null.
+    static WindowMirror *instance();
+    xcb_connection_t *connection() const { return _c; }
+    // Makes the widget whose native window is child, once shown, a child
+    // window of host, a window of another program; false where host is no
+    // window.
+    bool embed(WId child, xcb_window_t host);
+
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -44,6 +52,8 @@ private:
         std::unique_ptr<SocketPut> put;
         bool mapped = false;
         bool dirty = true;
+        // Inside another program's window, which has the focus to give.
+        bool embedded = false;
     };
 
     WindowMirror(xcb_connection_t *c, xcb_screen_t *screen, QObject *parent);
@@ -84,6 +94,10 @@ private:
     bool _bPushQueued = false;
     xcb_atom_t _iProtocols;
     xcb_atom_t _iDeleteWindow;
+    WId _iEmbeddedChild = 0;
+    xcb_window_t _iHost = XCB_WINDOW_NONE;
+
+    static QPointer<WindowMirror> s_pMirror;
 };
 
 } // namespace Platform

@@ -430,29 +430,34 @@ void TestLimits::tooFewProcesses_data()
 {
     QTest::addColumn<QString>("mode");
     QTest::addColumn<int>("limit");
-    // How the run is ended: a key, a click, or "" where it refuses to start.
+    // How the run is ended: a key, a click, its host destroyed, or "" where
+    // it refuses to start.
     QTest::addColumn<QString>("end");
-    QTest::addColumn<bool>("displayOption");
+    QTest::addColumn<QStringList>("options");
+    const QStringList none;
     for (int limit = 1; limit <= 2; ++limit) {
-        QTest::addRow("/s at %d", limit) << QStringLiteral("/s") << limit << QStringLiteral("Escape") << false;
-        QTest::addRow("dialog at %d", limit) << QString() << limit << QStringLiteral("Escape") << false;
-        QTest::addRow("/p at %d", limit) << QStringLiteral("/p") << limit << QString() << false;
+        QTest::addRow("/s at %d", limit) << QStringLiteral("/s") << limit << QStringLiteral("Escape") << none;
+        QTest::addRow("dialog at %d", limit) << QString() << limit << QStringLiteral("Escape") << none;
+        QTest::addRow("/p at %d", limit) << QStringLiteral("/p") << limit << QStringLiteral("destroy") << none;
     }
-    QTest::newRow("/s at 1, a click") << QStringLiteral("/s") << 1 << QStringLiteral("click") << false;
-    QTest::newRow("dialog at 2, -display named") << QString() << 2 << QStringLiteral("Escape") << true;
+    QTest::newRow("/s at 1, a click") << QStringLiteral("/s") << 1 << QStringLiteral("click") << none;
+    QTest::newRow("dialog at 2, -display named")
+        << QString() << 2 << QStringLiteral("Escape") << QStringList { QStringLiteral("-display") };
+    QTest::newRow("/s at 1, -platform xcb named")
+        << QStringLiteral("/s") << 1 << QString() << QStringList { QStringLiteral("-platform"), QStringLiteral("xcb") };
 }
 
 // The process limit leaves no thread for the toolkit's X event reader or
-// its session bus manager. The saver and the dialog come up all the same,
-// their windows shown and their input read on the main thread, and end on
-// Escape or a click; the preview, whose window only the toolkit can place
-// in its host, says so in one line and ends with status 1.
+// its session bus manager. Every mode comes up all the same, its windows
+// shown and their input read on the main thread, and ends as it always
+// does; only a platform named on the command line is kept, and refused in
+// one line with status 1.
 void TestLimits::tooFewProcesses()
 {
     QFETCH(QString, mode);
     QFETCH(int, limit);
     QFETCH(QString, end);
-    QFETCH(bool, displayOption);
+    QFETCH(QStringList, options);
     if (const char *why = limitUserMissing())
         QSKIP(why);
     LumivaneCopy copy;
@@ -464,8 +469,8 @@ void TestLimits::tooFewProcesses()
     QStringList arguments = modeArguments(mode, host);
     QVERIFY(mode.isEmpty() || !arguments.isEmpty());
     QProcessEnvironment environment = limitedEnvironment();
-    if (displayOption) {
-        arguments += QStringList { QStringLiteral("-display"), environment.value(QStringLiteral("DISPLAY")) };
+    if (options == QStringList { QStringLiteral("-display") }) {
+        options << environment.value(QStringLiteral("DISPLAY"));
         environment.remove(QStringLiteral("DISPLAY"));
     }
     QProcess run;
@@ -474,7 +479,7 @@ void TestLimits::tooFewProcesses()
                                                         QStringLiteral("--reuid=%1").arg(QLatin1String(kUser)),
                                                         QStringLiteral("--regid=%1").arg(QLatin1String(kUser)),
                                                         QStringLiteral("--clear-groups"), copy.program() }
-                                             + arguments);
+                                             + arguments + options);
     if (end.isEmpty()) {
         QVERIFY2(LumivaneCopy::waitForExit(&run, LumivaneCopy::EndTimeout), LumivaneCopy::describe(&run));
         const QByteArray errors = run.readAllStandardError();
@@ -482,11 +487,18 @@ void TestLimits::tooFewProcesses()
         QVERIFY2(errors.count('\n') == 1 && errors.contains("ulimit -u"), errors.constData());
         return;
     }
-    const xcb_window_t window = mode.isEmpty() ? waitForDialog() : _server.waitForWindow(_screen);
+    const bool preview = mode == QLatin1String("/p");
+    xcb_window_t window = XCB_WINDOW_NONE;
+    if (preview)
+        window = xcb_window_t(arguments.at(1).toUInt());
+    else
+        window = mode.isEmpty() ? waitForDialog() : _server.waitForWindow(_screen);
     QVERIFY2(window != XCB_WINDOW_NONE, "no window; " + LumivaneCopy::describe(&run));
     if (!mode.isEmpty())
-        QVERIFY2(_server.waitForChange(_screen), "no frames; " + LumivaneCopy::describe(&run));
-    if (end == QLatin1String("click")) {
+        QVERIFY2(_server.waitForChange(preview ? kHostGeometry : _screen), "no frames; " + LumivaneCopy::describe(&run));
+    if (end == QLatin1String("destroy")) {
+        host.write("destroy\n");
+    } else if (end == QLatin1String("click")) {
         QVERIFY(_server.xdotool({ QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("10"),
                                   QStringLiteral("10"), QStringLiteral("click"), QStringLiteral("1") }));
     } else {
@@ -496,6 +508,7 @@ void TestLimits::tooFewProcesses()
     QCOMPARE(run.exitCode(), 0);
     const QByteArray errors = run.readAllStandardError();
     QVERIFY2(errors.count("ulimit -u") == 1 && errors.contains("without it"), errors.constData());
+    host.waitForFinished(XServer::Timeout);
 }
 
 void TestLimits::tooFewDescriptors_data()
