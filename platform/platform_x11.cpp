@@ -5,8 +5,10 @@
 // desktopwatcher_x11.cpp, the processor's names in processor_posix.cpp.
 // X has no screen-saver-running flag of its own, so that state is only
 // remembered. Everything that talks to the
-// X server is used only when the application runs on xcb; on other
-// platforms (offscreen in the tests) the calls answer "no window".
+// X server is used only when the application runs on xcb, or offscreen with
+// its windows mirrored (where other programs' windows are looked at through
+// the mirror's connection); on other platforms (offscreen in the tests) the
+// calls answer "no window".
 #include "platform.h"
 #include "visibilitywatcher_x11.h"
 #include "windowmirror_x11.h"

@@ -163,7 +163,9 @@ std::string prepareForLimits(const char *platformOption)
         // the main thread. A platform the user named is theirs to keep.
         if (platformOption || !platformName(nullptr).startsWith("xcb"))
             return shortOfThreads;
-        std::fprintf(stderr, "Lumivane: %s; showing its windows without it (no screen reader)\n",
+        std::fprintf(stderr,
+                     "Lumivane: %s; its windows are shown and read on the main thread instead"
+                     " (no screen reader)\n",
                      shortOfThreads.c_str());
         qputenv("QT_QPA_PLATFORM", "offscreen");
         keepOffSessionBus();

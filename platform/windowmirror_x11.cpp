@@ -298,8 +298,9 @@ void WindowMirror::hide(const QWidget *widget)
 
 void WindowMirror::forget(xcb_window_t window)
 {
-    const auto found = std::find_if(_vMirrors.begin(), _vMirrors.end(),
-                                    [window](const std::unique_ptr<Mirror> &mirror) { return mirror->window == window; });
+    const auto found =
+        std::find_if(_vMirrors.begin(), _vMirrors.end(),
+                     [window](const std::unique_ptr<Mirror> &mirror) { return mirror->window == window; });
     if (found == _vMirrors.end())
         return;
     xcb_free_gc(_c, (*found)->gc);

@@ -507,7 +507,7 @@ void TestLimits::tooFewProcesses()
     QVERIFY2(LumivaneCopy::waitForExit(&run, LumivaneCopy::EndTimeout), LumivaneCopy::describe(&run));
     QCOMPARE(run.exitCode(), 0);
     const QByteArray errors = run.readAllStandardError();
-    QVERIFY2(errors.count("ulimit -u") == 1 && errors.contains("without it"), errors.constData());
+    QVERIFY2(errors.count("ulimit -u") == 1 && errors.contains("on the main thread instead"), errors.constData());
     host.waitForFinished(XServer::Timeout);
 }
 
