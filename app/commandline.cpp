@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "commandline.h"
 
-#include <algorithm>
-
 #include <QtGlobal>
+
+#include <algorithm>
 
 namespace {
 

@@ -132,6 +132,16 @@ Arguments randomArguments(QRandomGenerator &random)
     return arguments;
 }
 
+// This process's environment with no display named and no platform chosen.
+QProcessEnvironment withoutDisplay()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    return environment;
+}
+
 } // namespace
 
 class TestCommandLine : public QObject
@@ -305,10 +315,7 @@ void TestCommandLine::noDisplay()
     QFETCH(QByteArray, platform);
     QFETCH(QByteArray, wayland);
     QFETCH(QByteArray, display);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("DISPLAY"));
-    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    QProcessEnvironment environment = withoutDisplay();
     if (!platform.isEmpty())
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QString::fromLatin1(platform));
     if (!wayland.isEmpty())
@@ -348,10 +355,7 @@ void TestCommandLine::answers()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QByteArray, output);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("DISPLAY"));
-    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    QProcessEnvironment environment = withoutDisplay();
     QProcess program;
     program.setProcessEnvironment(environment);
     program.start(_sProgram, arguments);

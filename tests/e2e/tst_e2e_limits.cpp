@@ -130,6 +130,11 @@ private:
     // Why the test may not run the program as kUser, a user with no
     // processes of its own that its process limit would count; or null.
     static const char *limitUserMissing();
+    // Lets kUser read and run the copy in its temporary folder.
+    static bool shareWithUser(const LumivaneCopy &copy);
+    // prlimit's arguments that run the copy as kUser, whose processes and
+    // threads are limited to processes.
+    static QStringList asUser(int processes, const LumivaneCopy &copy);
     // The mode's arguments; for "/p" a host window is started first.
     QStringList modeArguments(const QString &mode, QProcess &host);
     // Starts the copy under prlimit with the given limit option.
@@ -327,29 +332,17 @@ void TestLimits::processLimit()
 
     LumivaneCopy copy;
     QVERIFY(copy.isValid());
-    // The other user reads the copy in its temporary folder.
-    QVERIFY(QFile::setPermissions(QFileInfo(copy.program()).absolutePath(),
-                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
-                                      | QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup));
+    QVERIFY(shareWithUser(copy));
     QProcess host;
-    QStringList arguments;
-    xcb_window_t hostWindow = XCB_WINDOW_NONE;
-    if (mode == QLatin1String("/p")) {
-        hostWindow = startHost(host);
-        QVERIFY(hostWindow != XCB_WINDOW_NONE);
-        arguments = QStringList { mode, QString::number(hostWindow) };
-    } else if (!mode.isEmpty()) {
-        arguments = QStringList { mode };
-    }
+    const QStringList arguments = modeArguments(mode, host);
+    QVERIFY(mode.isEmpty() || !arguments.isEmpty());
+    const xcb_window_t hostWindow =
+        mode == QLatin1String("/p") ? xcb_window_t(arguments.at(1).toUInt()) : xcb_window_t(XCB_WINDOW_NONE);
     // Four tasks: the main thread, the toolkit's X event reader and one or
     // two more; the pool cannot have a thread per processor.
     QProcess run;
     run.setProcessEnvironment(_server.environment());
-    run.start(QStringLiteral("prlimit"), QStringList { QStringLiteral("--nproc=4"), QStringLiteral("setpriv"),
-                                                        QStringLiteral("--reuid=%1").arg(QLatin1String(kUser)),
-                                                        QStringLiteral("--regid=%1").arg(QLatin1String(kUser)),
-                                                        QStringLiteral("--clear-groups"), copy.program() }
-                                             + arguments);
+    run.start(QStringLiteral("prlimit"), asUser(4, copy) + arguments);
     const QRect area = mode == QLatin1String("/p") ? kHostGeometry : _screen;
     xcb_window_t window = XCB_WINDOW_NONE;
     if (mode == QLatin1String("/s"))
@@ -415,6 +408,21 @@ QProcessEnvironment TestLimits::limitedEnvironment() const
     return environment;
 }
 
+bool TestLimits::shareWithUser(const LumivaneCopy &copy)
+{
+    return QFile::setPermissions(QFileInfo(copy.program()).absolutePath(),
+                                 QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
+                                     | QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup);
+}
+
+QStringList TestLimits::asUser(int processes, const LumivaneCopy &copy)
+{
+    return { QStringLiteral("--nproc=%1").arg(processes), QStringLiteral("setpriv"),
+             QStringLiteral("--reuid=%1").arg(QLatin1String(kUser)),
+             QStringLiteral("--regid=%1").arg(QLatin1String(kUser)), QStringLiteral("--clear-groups"),
+             copy.program() };
+}
+
 const char *TestLimits::limitUserMissing()
 {
     if (geteuid() != 0)
@@ -462,9 +470,7 @@ void TestLimits::tooFewProcesses()
         QSKIP(why);
     LumivaneCopy copy;
     QVERIFY(copy.isValid());
-    QVERIFY(QFile::setPermissions(QFileInfo(copy.program()).absolutePath(),
-                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
-                                      | QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup));
+    QVERIFY(shareWithUser(copy));
     QProcess host;
     QStringList arguments = modeArguments(mode, host);
     QVERIFY(mode.isEmpty() || !arguments.isEmpty());
@@ -475,11 +481,7 @@ void TestLimits::tooFewProcesses()
     }
     QProcess run;
     run.setProcessEnvironment(environment);
-    run.start(QStringLiteral("prlimit"), QStringList { QStringLiteral("--nproc=%1").arg(limit), QStringLiteral("setpriv"),
-                                                        QStringLiteral("--reuid=%1").arg(QLatin1String(kUser)),
-                                                        QStringLiteral("--regid=%1").arg(QLatin1String(kUser)),
-                                                        QStringLiteral("--clear-groups"), copy.program() }
-                                             + arguments + options);
+    run.start(QStringLiteral("prlimit"), asUser(limit, copy) + arguments + options);
     if (end.isEmpty()) {
         QVERIFY2(LumivaneCopy::waitForExit(&run, LumivaneCopy::EndTimeout), LumivaneCopy::describe(&run));
         const QByteArray errors = run.readAllStandardError();
