@@ -2,6 +2,7 @@
 #include "colorchooser.h"
 
 #include "colorwords.h"
+#include "swatchhighlight.h"
 
 #include <QAbstractSpinBox>
 #include <QAccessible>
@@ -36,6 +37,7 @@ bool isReturn(const QKeyEvent *key)
 // The rows of the grids of basic and custom colours, in the order the
 // colour dialog makes them; their cells count down each column first.
 const int kGridRows[] = { 6, 2 };
+const int kGridColumns = 8;
 
 QString colorInWords(const QColor &color)
 {
@@ -182,12 +184,15 @@ void ColorChooser::nameSwatches(QWidget *grid, int rows)
 {
     // The grid's name is the colour under its keyboard highlight, so that
     // a screen reader says each as the arrow keys move; what the grid is
-    // stays said by its label, as the grid's description.
+    // stays said by its label, as the grid's description. The highlight
+    // itself is drawn plainer than the toolkit's.
     const bool basic = rows == kGridRows[0];
-    const auto name = [grid, rows, basic](int row, int column) {
+    auto *highlight = new SwatchHighlight(grid, rows, kGridColumns);
+    const auto name = [grid, rows, basic, highlight](int row, int column) {
         const int index = row + column * rows;
         const QColor color = basic ? QColorDialog::standardColor(index) : QColorDialog::customColor(index);
         grid->setAccessibleName(colorInWords(color));
+        highlight->setCurrent(row, column);
     };
     grid->setAccessibleDescription(basic ? tr("Basic colors") : tr("Custom colors"));
     name(0, 0);

@@ -6,6 +6,7 @@
 #include "dialog/colorwords.h"
 #include "dialog/lumivane3f.h"
 #include "dialog/qtbuttoncolor.h"
+#include "dialog/swatchhighlight.h"
 #include "support/dialogdriver.h"
 #include "support/inifixture.h"
 #include "support/testmain.h"
@@ -211,6 +212,21 @@ void TestColorChooser::swatchesNamed()
     QTest::keyClick(swatches, Qt::Key_Space);
     const QColor taken = chooser.currentColor();
     QCOMPARE(name, ColorWords::describe(taken) + QStringLiteral(", ") + taken.name());
+
+    // The keyboard's highlight is a black and a white band around that
+    // very cell, one of which stands out against any colour.
+    auto *highlight = swatches->findChild<SwatchHighlight *>();
+    QVERIFY(highlight && highlight->isVisible());
+    const QRect cell = highlight->cellRect();
+    const QImage shown = swatches->grab().toImage();
+    const int band = SwatchHighlight::bandWidth();
+    QCOMPARE(QColor(shown.pixel(cell.center())), taken);
+    for (const QPoint &corner : { cell.topLeft(), cell.bottomRight() })
+        QCOMPARE(QColor(shown.pixel(corner)), QColor(Qt::black));
+    for (const QPoint &inside : { cell.topLeft() + QPoint(band, band), cell.bottomRight() - QPoint(band, band) })
+        QCOMPARE(QColor(shown.pixel(inside)), QColor(Qt::white));
+    swatches->clearFocus();
+    QTRY_VERIFY(!highlight->isVisible());
 }
 
 LUMIVANE_DIALOG_TEST_MAIN(TestColorChooser)
