@@ -18,14 +18,18 @@ QtButtonColor::QtButtonColor(const QColor &color, QWidget *parent)
     setCursor(QCursor(Qt::PointingHandCursor));
     // A narrow dialog may squeeze the button down to a square.
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    if (parent)
+        parent->installEventFilter(this);
     setColor(color);
     connect(this, SIGNAL(clicked()), this, SLOT(slotClicked()));
 }
 
 namespace {
 
-// The contrast a control's edge needs against what lies around it.
-const qreal kEdgeContrast = 3.0;
+// The contrast a control's edge needs against what lies around it (3:1),
+// with room for a panel a style paints a shade off the window's colour (a
+// group box's).
+const qreal kEdgeContrast = 3.3;
 // How many steps the edge takes from the scheme's dark colour towards
 // black or white until it stands out that much.
 const int kEdgeSteps = 8;
@@ -82,8 +86,21 @@ void QtButtonColor::applyStyle()
 void QtButtonColor::changeEvent(QEvent *event)
 {
     QPushButton::changeEvent(event);
+    if (event->type() == QEvent::ParentAboutToChange && parentWidget())
+        parentWidget()->removeEventFilter(this);
+    if (event->type() == QEvent::ParentChange && parentWidget())
+        parentWidget()->installEventFilter(this);
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange)
         applyStyle();
+}
+
+bool QtButtonColor::eventFilter(QObject *watched, QEvent *event)
+{
+    // A new scheme reaches the parent; this button, whose palette its
+    // style sheet set, keeps its own palette and hears nothing of it.
+    if (watched == parentWidget() && event->type() == QEvent::PaletteChange)
+        applyStyle();
+    return QPushButton::eventFilter(watched, event);
 }
 
 void QtButtonColor::setPurpose(const QString &purpose)

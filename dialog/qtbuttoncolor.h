@@ -33,8 +33,10 @@ signals:
     void colorChanged(const QColor &_cColor);
 
 protected:
-    // A new scheme, or another parent, may ask for another edge.
+    // A new scheme, or another parent, may ask for another edge: the
+    // parent's palette is watched.
     void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private slots:
     void slotClicked();

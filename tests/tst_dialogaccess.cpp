@@ -637,18 +637,22 @@ void TestDialogAccess::unfocusedEdge_data()
 }
 
 // A colour button without the focus, its face the window's colour, still
-// shows its edge at 3:1 against the window, under every scheme; the focus
-// ring is not drawn around it.
+// shows its edge at 3:1 against the window, under every scheme, also one
+// chosen while the dialog is open; the focus ring is not drawn around it.
 void TestDialogAccess::unfocusedEdge()
 {
     QFETCH(QPalette, scheme);
     const QPalette previousPalette = QApplication::palette();
-    QApplication::setPalette(scheme);
+    // Also when a check below fails.
+    const auto restore = qScopeGuard([previousPalette] { QApplication::setPalette(previousPalette); });
     {
+        // The scheme changed while the dialog is open, as a desktop's
+        // settings may.
         Lumivane3F dialog;
         const auto buttons = dialog.findChildren<QtButtonColor *>();
+        buttons[2]->setColor(scheme.color(QPalette::Window));
+        QApplication::setPalette(scheme);
         const QColor window = buttons[2]->parentWidget()->palette().color(QPalette::Window);
-        buttons[2]->setColor(window);
         dialog.show();
         QApplication::setActiveWindow(&dialog);
         QVERIFY(QTest::qWaitForWindowActive(&dialog));
@@ -667,7 +671,6 @@ void TestDialogAccess::unfocusedEdge()
             QVERIFY2(contrast >= 3.0, qPrintable(QStringLiteral("%1 at %2,%3").arg(contrast).arg(at.x()).arg(at.y())));
         }
     }
-    QApplication::setPalette(previousPalette);
 }
 
 LUMIVANE_DIALOG_TEST_MAIN(TestDialogAccess)
