@@ -188,6 +188,8 @@ private slots:
     void initTestCase() { QCoreApplication::setApplicationName(QStringLiteral("Lumivane Qt")); }
     void init() { QFile::remove(iniPath()); }
     void accessibleNames();
+    void buttonsReadAsShown_data();
+    void buttonsReadAsShown();
     void mnemonicsKeepTheWords();
     void keyboardWalk_data();
     void keyboardWalk();
@@ -307,13 +309,31 @@ void TestDialogAccess::accessibleNames()
     QApplication::setActiveWindow(&dialog);
     QVERIFY(QTest::qWaitForWindowActive(&dialog));
     QCOMPARE(QApplication::focusWidget(), buttons[0]);
-    // OK and Cancel are read in the order they are shown, left to right.
-    QAccessibleInterface *boxAccessible = QAccessible::queryAccessibleInterface(box);
+}
+
+void TestDialogAccess::buttonsReadAsShown_data()
+{
+    QTest::addColumn<bool>("rightToLeft");
+    QTest::newRow("left to right") << false;
+    QTest::newRow("right to left") << true;
+}
+
+// OK and Cancel are read in the order they are shown, whatever order the
+// platform shows them in, and from the right under a right-to-left layout.
+void TestDialogAccess::buttonsReadAsShown()
+{
+    QFETCH(bool, rightToLeft);
+    Lumivane3F dialog;
+    dialog.setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QAccessibleInterface *box = QAccessible::queryAccessibleInterface(dialog.findChild<QDialogButtonBox *>());
     QVector<int> shownAt;
-    for (int i = 0; i < boxAccessible->childCount(); ++i)
-        shownAt.append(boxAccessible->child(i)->rect().x());
+    for (int i = 0; i < box->childCount(); ++i)
+        shownAt.append(box->child(i)->rect().x());
     QCOMPARE(shownAt.size(), 2);
-    QVERIFY(shownAt.at(0) < shownAt.at(1));
+    QVERIFY2(rightToLeft ? shownAt.at(0) > shownAt.at(1) : shownAt.at(0) < shownAt.at(1),
+             qPrintable(QStringLiteral("%1, %2").arg(shownAt.at(0)).arg(shownAt.at(1))));
 }
 
 // Every text with a mnemonic shows the words it had, and no two controls
