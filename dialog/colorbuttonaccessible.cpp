@@ -3,7 +3,7 @@
 
 #include "qtbuttoncolor.h"
 
-#include <QLabel>
+#include <QKeySequence>
 
 namespace {
 
@@ -66,17 +66,9 @@ QStringList ColorButtonAccessible::keyBindingsForAction(const QString &actionNam
     return QAccessibleWidget::keyBindingsForAction(actionName);
 }
 
-QVector<QPair<QAccessibleInterface *, QAccessible::Relation>>
-ColorButtonAccessible::relations(QAccessible::Relation match) const
+QString ColorButtonAccessible::text(QAccessible::Text t) const
 {
-    auto related = QAccessibleWidget::relations(match);
-    QLabel *label = button()->label();
-    if (!(match & QAccessible::Label) || !label)
-        return related;
-    QAccessibleInterface *labelInterface = QAccessible::queryAccessibleInterface(label);
-    const QPair<QAccessibleInterface *, QAccessible::Relation> labelled(labelInterface, QAccessible::Label);
-    // The label's buddy has it already.
-    if (labelInterface && !related.contains(labelled))
-        related.append(labelled);
-    return related;
+    if (t == QAccessible::Accelerator && !button()->shortcut().isEmpty())
+        return button()->shortcut().toString(QKeySequence::NativeText);
+    return QAccessibleWidget::text(t);
 }

@@ -6,8 +6,8 @@
 class QtButtonColor;
 
 // What a screen reader is told of a colour button: a button that presses,
-// with its name and colour, labelled by the label the dialog gave it even
-// where that label's mnemonic reaches another of the buttons.
+// with its name and colour, and the key that presses it (Alt and the
+// colour's number), not the mnemonic of a label that stands before it.
 class ColorButtonAccessible : public QAccessibleWidget
 {
 public:
@@ -20,8 +20,7 @@ public:
     QStringList actionNames() const override;
     void doAction(const QString &actionName) override;
     QStringList keyBindingsForAction(const QString &actionName) const override;
-    QVector<QPair<QAccessibleInterface *, QAccessible::Relation>>
-    relations(QAccessible::Relation match = QAccessible::AllRelations) const override;
+    QString text(QAccessible::Text t) const override;
 
 private:
     QtButtonColor *button() const;

@@ -1,7 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "colorchooser.h"
 
+#include "colorwords.h"
+#include "swatchhighlight.h"
+
 #include <QAbstractSpinBox>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QColorDialog>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
@@ -29,23 +34,63 @@ bool isReturn(const QKeyEvent *key)
     return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
 }
 
+// The rows of the grids of basic and custom colours, in the order the
+// colour dialog makes them; their cells count down each column first.
+const int kGridRows[] = { 6, 2 };
+const int kGridColumns = 8;
+
+QString colorInWords(const QColor &color)
+{
+    return ColorChooser::tr("%1, %2").arg(ColorWords::describe(color), color.name());
+}
+
+// The colour dialog held inside the chooser is a part of its window, not a
+// dialog of its own: a screen reader would say "dialog" for it, nameless,
+// each time the focus enters it.
+QAccessibleInterface *innerColorDialogFactory(const QString &className, QObject *object)
+{
+    if (className != QLatin1String("QColorDialog") || !object || !object->isWidgetType())
+        return nullptr;
+    auto *widget = static_cast<QWidget *>(object);
+    if (widget->isWindow())
+        return nullptr;
+    return new QAccessibleWidget(widget, QAccessible::Pane);
+}
+
 } // namespace
 
 ColorChooser::ColorChooser(const QColor &initial, const QString &title, QWidget *parent)
     : QDialog(parent)
 {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(innerColorDialogFactory);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled)
     setWindowTitle(title);
     _pColors = new QColorDialog(initial, this);
     // Its own buttons would end only itself: it is a part of this window.
     _pColors->setOptions(QColorDialog::NoButtons | QColorDialog::DontUseNativeDialog);
     _pColors->setWindowFlags(Qt::Widget);
     _pColors->installEventFilter(this);
+    int grids = 0;
     for (QWidget *child : _pColors->findChildren<QWidget *>()) {
-        if (isColorGrid(child))
+        if (isColorGrid(child)) {
             child->installEventFilter(this);
+            if (grids < int(sizeof kGridRows / sizeof *kGridRows))
+                nameSwatches(child, kGridRows[grids++]);
+        }
         auto *field = qobject_cast<QLineEdit *>(child);
         if (field && !qobject_cast<QAbstractSpinBox *>(field->parentWidget()))
             _pHexField = field;
+    }
+    // The field is said with the whole colour, in words and #rrggbb: a
+    // screen reader reading the line alone may drop its last character.
+    if (_pHexField) {
+        _pHexField->setAccessibleName(tr("Hex color"));
+        _pHexField->installEventFilter(this);
+        describeColor(initial);
+        connect(_pColors, &QColorDialog::currentColorChanged, this, &ColorChooser::describeColor);
     }
 
     _pScroll = new QScrollArea(this);
@@ -66,10 +111,10 @@ ColorChooser::ColorChooser(const QColor &initial, const QString &title, QWidget 
     // Typing a #rrggbb and Return is the plainest way from the keyboard,
     // and a screen reader says the colour there; the grid of basic colours
     // would start with nothing chosen.
-    if (_pHexField) {
+    // Its text is selected as the focus arrives (eventFilter): a screen
+    // reader then says the chooser's title before the selection.
+    if (_pHexField)
         _pHexField->setFocus();
-        _pHexField->selectAll();
-    }
     QWidget *const anchor = parent ? parent->window() : nullptr;
     const QScreen *screen = anchor && anchor->windowHandle() ? anchor->windowHandle()->screen() : nullptr;
     if (!screen)
@@ -129,6 +174,40 @@ void ColorChooser::showEvent(QShowEvent *event)
         _pScroll->ensureWidgetVisible(_pHexField);
 }
 
+void ColorChooser::describeColor(const QColor &color)
+{
+    if (_pHexField)
+        _pHexField->setAccessibleDescription(colorInWords(color));
+}
+
+void ColorChooser::nameSwatches(QWidget *grid, int rows)
+{
+    // The grid's name is the colour under its keyboard highlight, so that
+    // a screen reader says each as the arrow keys move; what the grid is
+    // stays said by its label, as the grid's description. The highlight
+    // itself is drawn plainer than the toolkit's.
+    const bool basic = rows == kGridRows[0];
+    auto *highlight = new SwatchHighlight(grid, rows, kGridColumns);
+    const auto name = [grid, rows, basic, highlight](int row, int column) {
+        const int index = row + column * rows;
+        const QColor color = basic ? QColorDialog::standardColor(index) : QColorDialog::customColor(index);
+        grid->setAccessibleName(colorInWords(color));
+        highlight->setCurrent(row, column);
+    };
+    grid->setAccessibleDescription(basic ? tr("Basic colors") : tr("Custom colors"));
+    name(0, 0);
+    // The grid's own signal, by name: its class is the toolkit's own.
+    connect(grid, SIGNAL(currentChanged(int, int)), this, SLOT(slotSwatch(int, int)));
+    _swatchNames.insert(grid, name);
+}
+
+void ColorChooser::slotSwatch(int row, int column)
+{
+    const auto found = _swatchNames.constFind(sender());
+    if (found != _swatchNames.constEnd())
+        found.value()(row, column);
+}
+
 void ColorChooser::done(int result)
 {
     if (result == Accepted)
@@ -138,6 +217,8 @@ void ColorChooser::done(int result)
 
 bool ColorChooser::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::FocusIn && watched == _pHexField)
+        QMetaObject::invokeMethod(_pHexField, "selectAll", Qt::QueuedConnection);
     if (event->type() == QEvent::FocusIn && isColorGrid(watched))
         _pMovedIn = nullptr;
     if (event->type() != QEvent::KeyPress)

@@ -2,8 +2,11 @@
 #pragma once
 
 #include <QDialog>
+#include <QHash>
 #include <QMargins>
 #include <QPointer>
+
+#include <functional>
 
 class QColorDialog;
 class QLineEdit;
@@ -40,14 +43,22 @@ signals:
     // takes the focus back sees the new colour.
     void colorChosen(const QColor &_cColor);
 
+private slots:
+    void describeColor(const QColor &_cColor);
+    void slotSwatch(int _iRow, int _iColumn);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
+    void nameSwatches(QWidget *grid, int rows);
+
     QColorDialog *_pColors;
     QScrollArea *_pScroll;
     QPointer<QLineEdit> _pHexField;
     // A grid of colours in which the arrow keys moved the highlight.
     QPointer<QObject> _pMovedIn;
+    // For each grid of colours, what names the colour in one of its cells.
+    QHash<QObject *, std::function<void(int, int)>> _swatchNames;
 };

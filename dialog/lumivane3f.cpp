@@ -29,6 +29,8 @@
 #include <QStyle>
 #include <QWindow>
 
+#include <algorithm>
+
 namespace {
 
 const char *const kWhiteText = "QLabel { color : white; }";
@@ -105,8 +107,9 @@ Lumivane3F::Lumivane3F(QWidget *parent)
         // colour's number choose it, as Alt+C chooses the first.
         buttons[i]->setShortcut(QKeySequence(int(Qt::ALT) + Qt::Key_1 + i));
         buttons[i]->setPurpose(purposes[i]);
-        buttons[i]->setLabel(chooseLabel);
     }
+    // Read before the first colour only: the buttons' own names say what
+    // each colours.
     chooseLabel->setBuddy(button1);
 
     // The label before its slider, as screen readers read them. fitInto
@@ -155,12 +158,15 @@ Lumivane3F::Lumivane3F(QWidget *parent)
     // The keyboard starts on the first choice, as in the system's dialogs.
     button1->setFocus();
     // The title says what the window is, and a screen reader says it; the
-    // credits over the preview are the dialog's description.
+    // credits over the preview are the dialog's description until it has
+    // been said once (changeEvent), and stay the preview's, where a reader
+    // finds them again.
     setWindowTitle(tr("%1 Screen Saver Settings").arg(QCoreApplication::applicationName()));
     QStringList credits;
     for (const auto &credit : qAsConst(_vCredits))
         credits.append(credit.first->text().simplified());
     setAccessibleDescription(credits.join(QLatin1String(". ")));
+    _pPreview->setAccessibleDescription(accessibleDescription());
 
     auto *layout = new QGridLayout(this);
     layout->addWidget(previewBox);
@@ -190,6 +196,38 @@ void Lumivane3F::showEvent(QShowEvent *event)
         connect(windowHandle(), SIGNAL(screenChanged(QScreen *)), this, SLOT(slotScreenChanged(QScreen *)));
         _bFollowsScreen = true;
     }
+    orderButtonsAsSeen();
+}
+
+void Lumivane3F::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange)
+        return;
+    // A screen reader says a window's name and description each time it
+    // is activated: the credits, said as the dialog first became active,
+    // are not said again on each return from the colour chooser.
+    if (isActiveWindow())
+        _bCreditsSaid = true;
+    else if (_bCreditsSaid && !accessibleDescription().isEmpty())
+        setAccessibleDescription(QString());
+}
+
+void Lumivane3F::orderButtonsAsSeen()
+{
+    // A screen reader lists the buttons in the order of the widgets, which
+    // is the order they were added in, not where the platform's button
+    // order puts them: raising each in turn, as read, puts them in order.
+    auto *box = findChild<QDialogButtonBox *>();
+    if (!box)
+        return;
+    QList<QAbstractButton *> shown = box->buttons();
+    const bool rightToLeft = box->layoutDirection() == Qt::RightToLeft;
+    std::sort(shown.begin(), shown.end(), [rightToLeft](const QAbstractButton *a, const QAbstractButton *b) {
+        return rightToLeft ? a->x() > b->x() : a->x() < b->x();
+    });
+    for (QAbstractButton *button : qAsConst(shown))
+        button->raise();
 }
 
 void Lumivane3F::slotScreenChanged(QScreen *screen)

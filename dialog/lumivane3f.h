@@ -45,6 +45,7 @@ public slots:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private slots:
     void slotColor1(const QColor &_cColor);
@@ -67,6 +68,7 @@ private:
     QMargins frameAllowance() const;
     void showSaveFailure(const QString &_sReason);
     void releaseOwner();
+    void orderButtonsAsSeen();
 
     QLabel *_pLabelFps;
     QtLumivane *_pPreview;
@@ -77,5 +79,6 @@ private:
     QMargins _creditsMargins;
     int _iCreditsSpacing = 0;
     bool _bFollowsScreen = false;
+    bool _bCreditsSaid = false;
     Platform::WindowHandle _hBlockedOwner = 0;
 };

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 
 // A push button whose whole background is one colour; a click lets the
@@ -18,10 +16,6 @@ public:
     // What the colour is for, in words ("Color of the wave troughs"): the
     // tooltip says it with the colour and the button's key, set before.
     void setPurpose(const QString &_sPurpose);
-    // The label that names the button to a screen reader, which need not
-    // be the label's buddy (several buttons may share one label).
-    void setLabel(QLabel *label) { _pLabel = label; }
-    QLabel *label() const { return _pLabel; }
     // The colour shown, as the style sheet put it into the palette.
     QColor color() const;
 
@@ -30,15 +24,27 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+    // The edge drawn around the face: at least 3:1 against the window
+    // colour, the scheme's dark colour where that is enough.
+    QColor edgeColor() const;
+    static QColor edgeAgainst(const QColor &_cWindow, const QColor &_cDark);
+
 signals:
     void colorChanged(const QColor &_cColor);
+
+protected:
+    // A new scheme, or another parent, may ask for another edge: the
+    // parent's palette is watched.
+    void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private slots:
     void slotClicked();
 
 private:
+    void applyStyle();
     void updateTexts();
 
+    QString _sFace;
     QString _sPurpose;
-    QPointer<QLabel> _pLabel;
 };

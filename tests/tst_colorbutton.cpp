@@ -219,11 +219,28 @@ void TestColorButton::colorWords_data()
     QTest::newRow("blue") << QColor(0, 0, 255) << QStringLiteral("blue");
     QTest::newRow("violet") << QColor(128, 0, 255) << QStringLiteral("violet");
     QTest::newRow("magenta") << QColor(255, 0, 255) << QStringLiteral("magenta");
-    QTest::newRow("navy") << QColor(0, 0, 128) << QStringLiteral("dark blue");
+    QTest::newRow("navy") << QColor(0, 0, 128) << QStringLiteral("navy blue");
+    QTest::newRow("blue-grey, no navy") << QColor(0x12, 0x34, 0x56) << QStringLiteral("dark blue");
     QTest::newRow("very dark") << QColor(0x11, 0x22, 0x33) << QStringLiteral("very dark blue");
     QTest::newRow("pastel") << QColor(0xcc, 0xdd, 0xff) << QStringLiteral("very light blue");
-    QTest::newRow("light") << QColor(0xff, 0x80, 0x80) << QStringLiteral("light red");
+    QTest::newRow("light red is pink") << QColor(0xff, 0x80, 0x80) << QStringLiteral("pink");
     QTest::newRow("muted") << QColor(0x80, 0x60, 0x60) << QStringLiteral("greyish red");
+    // The families a hue and a lightness alone misname.
+    QTest::newRow("brown, a greyed red") << QColor(0xa5, 0x2a, 0x2a) << QStringLiteral("brown");
+    QTest::newRow("saddle brown, a dark orange") << QColor(0x8b, 0x45, 0x13) << QStringLiteral("brown");
+    QTest::newRow("dark brown") << QColor(0x4a, 0x25, 0x0a) << QStringLiteral("dark brown");
+    QTest::newRow("dark red stays red") << QColor(0x80, 0, 0) << QStringLiteral("dark red");
+    QTest::newRow("firebrick stays red") << QColor(0xb2, 0x22, 0x22) << QStringLiteral("red");
+    QTest::newRow("tan, a pale orange") << QColor(0xd2, 0xb4, 0x8c) << QStringLiteral("tan");
+    QTest::newRow("beige") << QColor(0xf5, 0xf5, 0xdc) << QStringLiteral("beige");
+    QTest::newRow("light orange stays orange") << QColor(0xff, 0xc0, 0x80) << QStringLiteral("light orange");
+    QTest::newRow("pink, a pale red") << QColor(0xff, 0xc0, 0xcb) << QStringLiteral("light pink");
+    QTest::newRow("hot pink") << QColor(0xff, 0x69, 0xb4) << QStringLiteral("pink");
+    QTest::newRow("deep pink") << QColor(0xff, 0x14, 0x93) << QStringLiteral("pink");
+    QTest::newRow("near-black keeps its hue") << QColor(0x0d, 0x0d, 0x1a) << QStringLiteral("near-black blue");
+    QTest::newRow("near-black green") << QColor(0, 0x10, 0) << QStringLiteral("near-black green");
+    QTest::newRow("olive") << QColor(0x80, 0x80, 0) << QStringLiteral("dark yellow");
+    QTest::newRow("teal") << QColor(0, 0x80, 0x80) << QStringLiteral("dark cyan");
 }
 
 // A colour in words: its hue and lightness, greys by lightness alone.

@@ -1,14 +1,18 @@
 // SPDX-License-Identifier: MIT
-// The colour chooser: its title, its size on small screens and its keys.
+// The colour chooser: its title, its size on small screens, its keys and
+// the colours of its grids as a screen reader hears them.
 // CTest runs this program from a temporary copy of its directory.
 #include "dialog/colorchooser.h"
+#include "dialog/colorwords.h"
 #include "dialog/lumivane3f.h"
 #include "dialog/qtbuttoncolor.h"
+#include "dialog/swatchhighlight.h"
 #include "support/dialogdriver.h"
 #include "support/inifixture.h"
 #include "support/testmain.h"
 
 #include <QAbstractEventDispatcher>
+#include <QAccessible>
 #include <QApplication>
 #include <QColorDialog>
 #include <QLineEdit>
@@ -32,6 +36,8 @@ private slots:
     void chooserFitsTheRoom();
     void chooserKeyboard_data();
     void chooserKeyboard();
+    void swatchesNamed_data();
+    void swatchesNamed();
 };
 
 void TestColorChooser::chooserNamesItsColor()
@@ -128,6 +134,8 @@ void TestColorChooser::chooserKeyboard()
     QVERIFY(qobject_cast<QLineEdit *>(QApplication::focusWidget()));
     QColor expected = initial;
     if (where == QLatin1String("field")) {
+        // Selected as the focus came, so that typing replaces it.
+        QTRY_VERIFY(static_cast<QLineEdit *>(QApplication::focusWidget())->hasSelectedText());
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("#c83214"));
         expected = QColor(0xc8, 0x32, 0x14);
     } else {
@@ -158,6 +166,67 @@ void TestColorChooser::chooserKeyboard()
     } else {
         QCOMPARE(got, expected);
     }
+}
+
+void TestColorChooser::swatchesNamed_data()
+{
+    QTest::addColumn<int>("grid");
+    QTest::addColumn<QVector<int>>("keys");
+    const int right = Qt::Key_Right;
+    const int down = Qt::Key_Down;
+    QTest::newRow("basic, unmoved") << 0 << QVector<int>{};
+    QTest::newRow("basic, across") << 0 << QVector<int>{ right, right, right };
+    QTest::newRow("basic, down and across") << 0 << QVector<int>{ down, down, right };
+    QTest::newRow("basic, last row") << 0 << QVector<int>{ down, down, down, down, down, right };
+    QTest::newRow("custom, down and across") << 1 << QVector<int>{ down, right, right };
+}
+
+// Arrowing through a grid of colours, a screen reader hears each colour as
+// the grid's name, in words and #rrggbb; Space takes that very colour.
+void TestColorChooser::swatchesNamed()
+{
+    QFETCH(int, grid);
+    QFETCH(QVector<int>, keys);
+    // Custom colours told apart, not the toolkit's all-white ones.
+    for (int i = 0; i < QColorDialog::customCount(); ++i)
+        QColorDialog::setCustomColor(i, QColor(0x10 * i, 0x80, 0xff - 0x10 * i));
+    ColorChooser chooser(QColor(0x12, 0x34, 0x56), QStringLiteral("Color"));
+    chooser.show();
+    QApplication::setActiveWindow(&chooser);
+    QVERIFY(QTest::qWaitForWindowActive(&chooser));
+    QVector<QWidget *> grids;
+    for (QWidget *child : chooser.findChildren<QWidget *>()) {
+        if (child->inherits("QWellArray"))
+            grids.append(child);
+    }
+    QCOMPARE(grids.size(), 2);
+    QWidget *const swatches = grids.at(grid);
+    swatches->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), swatches);
+    for (int key : qAsConst(keys))
+        QTest::keyClick(swatches, Qt::Key(key));
+    QAccessibleInterface *told = QAccessible::queryAccessibleInterface(swatches);
+    const QString name = told->text(QAccessible::Name);
+    QCOMPARE(told->text(QAccessible::Description),
+             grid == 0 ? QStringLiteral("Basic colors") : QStringLiteral("Custom colors"));
+    QTest::keyClick(swatches, Qt::Key_Space);
+    const QColor taken = chooser.currentColor();
+    QCOMPARE(name, ColorWords::describe(taken) + QStringLiteral(", ") + taken.name());
+
+    // The keyboard's highlight is a black and a white band around that
+    // very cell, one of which stands out against any colour.
+    auto *highlight = swatches->findChild<SwatchHighlight *>();
+    QVERIFY(highlight && highlight->isVisible());
+    const QRect cell = highlight->cellRect();
+    const QImage shown = swatches->grab().toImage();
+    const int band = SwatchHighlight::bandWidth();
+    QCOMPARE(QColor(shown.pixel(cell.center())), taken);
+    for (const QPoint &corner : { cell.topLeft(), cell.bottomRight() })
+        QCOMPARE(QColor(shown.pixel(corner)), QColor(Qt::black));
+    for (const QPoint &inside : { cell.topLeft() + QPoint(band, band), cell.bottomRight() - QPoint(band, band) })
+        QCOMPARE(QColor(shown.pixel(inside)), QColor(Qt::white));
+    swatches->clearFocus();
+    QTRY_VERIFY(!highlight->isVisible());
 }
 
 LUMIVANE_DIALOG_TEST_MAIN(TestColorChooser)

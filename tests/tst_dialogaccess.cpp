@@ -2,6 +2,7 @@
 // The settings dialog for the keyboard and screen readers: names, mnemonics,
 // the keyboard's walk, what is told of a new colour and the focus mark.
 // CTest runs this program from a temporary copy of its directory.
+#include "dialog/colorchooser.h"
 #include "dialog/focusring.h"
 #include "dialog/lumivane3f.h"
 #include "dialog/qtbuttoncolor.h"
@@ -10,11 +11,14 @@
 #include "support/inifixture.h"
 #include "support/testmain.h"
 
+#include <QAbstractEventDispatcher>
 #include <QAccessible>
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSlider>
 #include <QStyle>
 #include <QStyleFactory>
@@ -49,6 +53,91 @@ void recordTold(QAccessibleEvent *event)
         return;
     QAccessibleInterface *accessible = event->accessibleInterface();
     s_told.events.append({ type, accessible ? accessible->text(QAccessible::Description) : QString() });
+}
+
+// What a screen reader says, as it says it from the events it is sent: a
+// window activated, by its name and description; the focus, by the name and
+// description of what has it, after any dialog it entered within the
+// window ("dialog" where that has no name); a new name or description of
+// what has the focus, by itself.
+class Speech : public QObject
+{
+public:
+    QStringList said;
+
+    static QString named(QAccessibleInterface *told, const QString &between)
+    {
+        const QString name = told->text(QAccessible::Name);
+        const QString description = told->text(QAccessible::Description);
+        return description.isEmpty() ? name : name + between + description;
+    }
+
+    void focused(QAccessibleInterface *told)
+    {
+        QStringList entered;
+        for (QAccessibleInterface *up = told->parent(); up && up->object() && up->parent(); up = up->parent()) {
+            const auto *widget = qobject_cast<QWidget *>(up->object());
+            if (widget && widget->isWindow())
+                break;
+            if (up->role() == QAccessible::Dialog) {
+                const QString name = up->text(QAccessible::Name);
+                entered.prepend(name.isEmpty() ? QStringLiteral("dialog") : name);
+            }
+        }
+        said += entered;
+        said.append(named(told, QStringLiteral(", ")));
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const auto *widget = watched->isWidgetType() ? static_cast<QWidget *>(watched) : nullptr;
+        if (event->type() == QEvent::WindowActivate && widget && widget->isWindow()) {
+            if (QAccessibleInterface *told = QAccessible::queryAccessibleInterface(watched))
+                said.append(named(told, QStringLiteral(". ")));
+        }
+        return false;
+    }
+};
+Speech *s_speech = nullptr;
+
+void recordSpeech(QAccessibleEvent *event)
+{
+    QAccessibleInterface *told = s_speech ? event->accessibleInterface() : nullptr;
+    if (!told)
+        return;
+    switch (event->type()) {
+    case QAccessible::Focus:
+        s_speech->focused(told);
+        break;
+    case QAccessible::NameChanged:
+        if (told->state().focused)
+            s_speech->said.append(told->text(QAccessible::Name));
+        break;
+    case QAccessible::DescriptionChanged:
+        if (told->state().focused)
+            s_speech->said.append(told->text(QAccessible::Description));
+        break;
+    default:
+        break;
+    }
+}
+
+// Answers the colour chooser the next click opens once it has the focus in
+// its field: shows the chosen colour, then ends with the key given.
+void closeChooserWith(const QColor &chosen, int key, QObject *context)
+{
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
+                                   context, [chosen, key, connection] {
+        auto *chooser = qobject_cast<ColorChooser *>(QApplication::activeWindow());
+        auto *field = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        if (!chooser || !field || !field->hasSelectedText())
+            return;
+        QObject::disconnect(*connection);
+        chooser->setCurrentColor(chosen);
+        QTest::keyClick(field, Qt::Key(key));
+    });
 }
 
 // A colour scheme as a user's settings (qt5ct, a desktop's theme) give it.
@@ -99,12 +188,18 @@ private slots:
     void initTestCase() { QCoreApplication::setApplicationName(QStringLiteral("Lumivane Qt")); }
     void init() { QFile::remove(iniPath()); }
     void accessibleNames();
+    void buttonsReadAsShown_data();
+    void buttonsReadAsShown();
     void mnemonicsKeepTheWords();
     void keyboardWalk_data();
     void keyboardWalk();
     void newColorToldBeforeFocus();
+    void speechSequence_data();
+    void speechSequence();
     void focusRing_data();
     void focusRing();
+    void unfocusedEdge_data();
+    void unfocusedEdge();
 };
 
 // What a screen reader says of the dialog and its controls, and that it
@@ -117,13 +212,15 @@ void TestDialogAccess::accessibleNames()
         return accessible ? accessible->text(kind) : QStringLiteral("(none)");
     };
     // The title says whose settings these are; the credits over the
-    // preview are the dialog's description, and no longer labels of their
-    // own inside the preview, an animation with a name.
+    // preview are the dialog's description until first said (speechSequence)
+    // and the preview's, no labels of their own inside the preview, an
+    // animation with a name.
     QCOMPARE(text(&dialog, QAccessible::Name), QStringLiteral("Lumivane Qt Screen Saver Settings"));
     QCOMPARE(dialog.windowTitle(), text(&dialog, QAccessible::Name));
     const QString description = text(&dialog, QAccessible::Description);
     for (QLabel *credit : dialog.preview()->findChildren<QLabel *>())
         QVERIFY2(description.contains(credit->text().simplified()), qPrintable(description));
+    QCOMPARE(text(dialog.preview(), QAccessible::Description), description);
     QAccessibleInterface *preview = QAccessible::queryAccessibleInterface(dialog.preview());
     QCOMPARE(preview->role(), QAccessible::Animation);
     QVERIFY(preview->text(QAccessible::Name).contains(QStringLiteral("wave field")));
@@ -143,8 +240,11 @@ void TestDialogAccess::accessibleNames()
         QCOMPARE(accessible->role(), QAccessible::Button);
         QCOMPARE(text(buttons[i], QAccessible::Name), names[i]);
         QCOMPARE(text(buttons[i], QAccessible::Description), defaults[i]);
+        // The key that presses it is its shortcut, not the mnemonic of
+        // the label before the first.
         QCOMPARE(accessible->actionInterface()->keyBindingsForAction(QAccessibleActionInterface::pressAction()),
                  QStringList(QStringLiteral("Alt+%1").arg(i + 1)));
+        QCOMPARE(text(buttons[i], QAccessible::Accelerator), QStringLiteral("Alt+%1").arg(i + 1));
     }
     buttons[1]->setColor(QColor(0x12, 0x34, 0x56));
     QCOMPARE(text(buttons[1], QAccessible::Description), QStringLiteral("dark blue, #123456"));
@@ -169,15 +269,16 @@ void TestDialogAccess::accessibleNames()
     };
     QCOMPARE(buddyOf(QStringLiteral("Choose colors")), buttons[0]);
     QCOMPARE(buddyOf(QStringLiteral("Frames per second")), slider);
-    // The one label names all three colours, not only its buddy; and each
+    // The label is said before the first colour only, its buddy; each
     // button's tooltip says what it colours, and with what.
     const QString tips[] = { QStringLiteral("Color of the wave troughs: %1"), QStringLiteral("Color of the middle: %1"),
                              QStringLiteral("Color of the wave crests: %1") };
     const QString changedTo = QStringLiteral("dark blue, #123456");
     for (int i = 0; i < 3; ++i) {
         const auto relations = QAccessible::queryAccessibleInterface(buttons[i])->relations(QAccessible::Label);
-        QCOMPARE(relations.size(), 1);
-        QCOMPARE(shownText(relations.at(0).first->text(QAccessible::Name)), QStringLiteral("Choose colors:"));
+        QCOMPARE(relations.size(), i == 0 ? 1 : 0);
+        if (i == 0)
+            QCOMPARE(shownText(relations.at(0).first->text(QAccessible::Name)), QStringLiteral("Choose colors:"));
         QCOMPARE(buttons[i]->toolTip(),
                  tips[i].arg(i == 1 ? changedTo : defaults[i]) + QStringLiteral(" (Alt+%1)").arg(i + 1));
     }
@@ -208,6 +309,31 @@ void TestDialogAccess::accessibleNames()
     QApplication::setActiveWindow(&dialog);
     QVERIFY(QTest::qWaitForWindowActive(&dialog));
     QCOMPARE(QApplication::focusWidget(), buttons[0]);
+}
+
+void TestDialogAccess::buttonsReadAsShown_data()
+{
+    QTest::addColumn<bool>("rightToLeft");
+    QTest::newRow("left to right") << false;
+    QTest::newRow("right to left") << true;
+}
+
+// OK and Cancel are read in the order they are shown, whatever order the
+// platform shows them in, and from the right under a right-to-left layout.
+void TestDialogAccess::buttonsReadAsShown()
+{
+    QFETCH(bool, rightToLeft);
+    Lumivane3F dialog;
+    dialog.setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QAccessibleInterface *box = QAccessible::queryAccessibleInterface(dialog.findChild<QDialogButtonBox *>());
+    QVector<int> shownAt;
+    for (int i = 0; i < box->childCount(); ++i)
+        shownAt.append(box->child(i)->rect().x());
+    QCOMPARE(shownAt.size(), 2);
+    QVERIFY2(rightToLeft ? shownAt.at(0) > shownAt.at(1) : shownAt.at(0) < shownAt.at(1),
+             qPrintable(QStringLiteral("%1, %2").arg(shownAt.at(0)).arg(shownAt.at(1))));
 }
 
 // Every text with a mnemonic shows the words it had, and no two controls
@@ -357,6 +483,88 @@ void TestDialogAccess::newColorToldBeforeFocus()
 #endif
 }
 
+void TestDialogAccess::speechSequence_data()
+{
+    QTest::addColumn<int>("firstKey");
+    QTest::addColumn<int>("secondKey");
+    QTest::addColumn<QStringList>("heard");
+    const QString dialogTitle = QStringLiteral("Lumivane Qt Screen Saver Settings");
+    const QString first = QStringLiteral("Color 1, wave troughs");
+    const QString third = QStringLiteral("Color 3, wave crests");
+    // Opening the dialog, then the chooser of the first colour.
+    const QStringList opened { dialogTitle + QStringLiteral(". %credits"), first + QStringLiteral(", black, #000000"),
+                               first + QStringLiteral(" - Select Color"), QStringLiteral("Hex color, black, #000000"),
+                               QStringLiteral("brown, #a52a2a") };
+    // Back in the dialog, on to the third colour and its chooser.
+    const auto third_opened = [&](const QString &firstNow) {
+        return QStringList { dialogTitle, first + QStringLiteral(", ") + firstNow,
+                             third + QStringLiteral(", white, #ffffff"), third + QStringLiteral(" - Select Color"),
+                             QStringLiteral("Hex color, white, #ffffff"), QStringLiteral("light pink, #ffc0cb"),
+                             dialogTitle };
+    };
+    const int enter = Qt::Key_Return;
+    const int escape = Qt::Key_Escape;
+    QTest::newRow("Return, Return") << enter << enter
+        << opened + third_opened(QStringLiteral("brown, #a52a2a")) + QStringList(third + QStringLiteral(", light pink, #ffc0cb"));
+    QTest::newRow("Escape, Escape") << escape << escape
+        << opened + third_opened(QStringLiteral("black, #000000")) + QStringList(third + QStringLiteral(", white, #ffffff"));
+    QTest::newRow("Return, Escape") << enter << escape
+        << opened + third_opened(QStringLiteral("brown, #a52a2a")) + QStringList(third + QStringLiteral(", white, #ffffff"));
+}
+
+// What a screen reader says through a session with two colour choices, by
+// keyboard: the credits once, as the dialog first opens; the chooser by its
+// title, then its field with the whole colour in words and #rrggbb; back in
+// the dialog, its title and the colour button with its colour now.
+void TestDialogAccess::speechSequence()
+{
+#ifndef LUMIVANE_QT_GUI_PRIVATE
+    QSKIP("switching accessibility on needs Qt's private API (qtbase5-private-dev)");
+#else
+    QFETCH(int, firstKey);
+    QFETCH(int, secondKey);
+    QFETCH(QStringList, heard);
+    QPlatformAccessibility *platform = QGuiApplicationPrivate::platformIntegration()->accessibility();
+    if (!platform)
+        QSKIP("this platform has no accessibility");
+    platform->setActive(true);
+    Speech speech;
+    s_speech = &speech;
+    QAccessible::installUpdateHandler(recordSpeech);
+    qApp->installEventFilter(&speech);
+    // Also when a check below fails.
+    const auto stopListening = qScopeGuard([platform, &speech] {
+        qApp->removeEventFilter(&speech);
+        QAccessible::installUpdateHandler(nullptr);
+        platform->setActive(false);
+        s_speech = nullptr;
+    });
+    {
+        Lumivane3F dialog;
+        const QString credits = dialog.preview()->accessibleDescription();
+        heard.replaceInStrings(QStringLiteral("%credits"), credits);
+        const auto buttons = dialog.findChildren<QtButtonColor *>();
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QTRY_COMPARE(QApplication::focusWidget(), buttons[0]);
+        const auto choose = [&](QtButtonColor *button, const QColor &chosen, int key) {
+            closeChooserWith(chosen, key, &dialog);
+            QTest::keyClick(button, Qt::Key_Space);
+            // The offscreen platform gives the activation back to no window.
+            QApplication::setActiveWindow(&dialog);
+            QTRY_COMPARE(QApplication::focusWidget(), button);
+        };
+        choose(buttons[0], QColor(0xa5, 0x2a, 0x2a), firstKey);
+        buttons[2]->setFocus();
+        choose(buttons[2], QColor(0xff, 0xc0, 0xcb), secondKey);
+        QCoreApplication::processEvents();
+        QCOMPARE(speech.said, heard);
+        QCOMPARE(int(speech.said.filter(credits).size()), 1);
+    }
+#endif
+}
+
 void TestDialogAccess::focusRing_data()
 {
     QTest::addColumn<QString>("style");
@@ -439,6 +647,50 @@ void TestDialogAccess::focusRing()
     }
     QApplication::setPalette(previousPalette);
     QApplication::setStyle(previousStyle);
+}
+
+void TestDialogAccess::unfocusedEdge_data()
+{
+    QTest::addColumn<QPalette>("scheme");
+    for (const auto &entry : schemes())
+        QTest::newRow(entry.first) << entry.second;
+}
+
+// A colour button without the focus, its face the window's colour, still
+// shows its edge at 3:1 against the window, under every scheme, also one
+// chosen while the dialog is open; the focus ring is not drawn around it.
+void TestDialogAccess::unfocusedEdge()
+{
+    QFETCH(QPalette, scheme);
+    const QPalette previousPalette = QApplication::palette();
+    // Also when a check below fails.
+    const auto restore = qScopeGuard([previousPalette] { QApplication::setPalette(previousPalette); });
+    {
+        // The scheme changed while the dialog is open, as a desktop's
+        // settings may.
+        Lumivane3F dialog;
+        const auto buttons = dialog.findChildren<QtButtonColor *>();
+        buttons[2]->setColor(scheme.color(QPalette::Window));
+        QApplication::setPalette(scheme);
+        const QColor window = buttons[2]->parentWidget()->palette().color(QPalette::Window);
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QTRY_COMPARE(QApplication::focusWidget(), buttons[0]);
+        const QRect area(buttons[2]->mapTo(&dialog, QPoint(0, 0)), buttons[2]->size());
+        const QImage look = dialog.grab(area.adjusted(-1, -1, 1, 1)).toImage();
+        const int x = look.width() / 2;
+        const int y = look.height() / 2;
+        QCOMPARE(QColor(look.pixel(x, y)), window);
+        // Each side of the edge, against the window's colour and against
+        // what the style painted around the button (a group box's panel).
+        const QColor around(look.pixel(0, y));
+        for (const QPoint at : { QPoint(1, y), QPoint(look.width() - 2, y), QPoint(x, 1), QPoint(x, look.height() - 2) }) {
+            const QColor edge(look.pixel(at));
+            const qreal contrast = qMin(FocusRing::contrast(edge, window), FocusRing::contrast(edge, around));
+            QVERIFY2(contrast >= 3.0, qPrintable(QStringLiteral("%1 at %2,%3").arg(contrast).arg(at.x()).arg(at.y())));
+        }
+    }
 }
 
 LUMIVANE_DIALOG_TEST_MAIN(TestDialogAccess)
