@@ -20,6 +20,7 @@
 #include <QGraphicsDropShadowEffect>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMessageBox>
@@ -157,6 +158,8 @@ Lumivane3F::Lumivane3F(QWidget *parent)
     // The title says what the window is, and a screen reader says it; the
     // credits over the preview are the dialog's description.
     setWindowTitle(tr("%1 Screen Saver Settings").arg(QCoreApplication::applicationName()));
+    // The menu entry's icon, which docks and task bars show for the window.
+    setWindowIcon(QIcon(QStringLiteral(":/lumivane.png")));
     QStringList credits;
     for (const auto &credit : qAsConst(_vCredits))
         credits.append(credit.first->text().simplified());

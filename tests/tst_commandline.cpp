@@ -32,7 +32,7 @@ using Arguments = QList<QByteArray>;
 
 enum class Expect { Runs, UsageError, NoWindows, Answers };
 
-// What the first argument chooses: -h, --help and --version are answered
+// What the first argument chooses: -h, -help, --help and --version are answered
 // at once; otherwise the whole argument, lower-cased, against "/s" and
 // "/p"; everything else is settings mode.
 Expect expected(const Arguments &arguments)
@@ -40,7 +40,7 @@ Expect expected(const Arguments &arguments)
     if (arguments.isEmpty())
         return Expect::Runs;
     const QByteArray first = arguments.first();
-    if (first == "-h" || first == "--help" || first == "--version")
+    if (first == "-h" || first == "-help" || first == "--help" || first == "--version")
         return Expect::Answers;
     const QByteArray mode = first.toLower();
     return mode == "/p" ? Expect::UsageError : mode == "/s" ? Expect::NoWindows : Expect::Runs;
@@ -345,6 +345,7 @@ void TestCommandLine::answers_data()
     const QByteArray help("  --color1 C ");
     QTest::newRow("--help") << QStringList { QStringLiteral("--help") } << help;
     QTest::newRow("-h, then a mode") << QStringList { QStringLiteral("-h"), QStringLiteral("/s") } << help;
+    QTest::newRow("-help, as xscreensaver's hacks spell it") << QStringList { QStringLiteral("-help") } << help;
     QTest::newRow("--version") << QStringList { QStringLiteral("--version") }
                                << QByteArray("Lumivane " LUMIVANE_VERSION "\n");
 }
