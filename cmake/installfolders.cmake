@@ -57,11 +57,14 @@ function(lumivane_missing_folders out folders build_dir)
 endfunction()
 
 # Adds to the manifest those of the folders missing before the install
-# that it made.
+# that it made, and gives them the install's folder mode: the install makes
+# them with the umask's bits taken away (a package built under umask 077
+# would hold 0700 folders), and a folder that was there before keeps its own.
 function(lumivane_record_made_folders missing)
   foreach(folder IN LISTS missing)
     if(IS_DIRECTORY "$ENV{DESTDIR}${folder}")
       list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${folder}")
+      file(CHMOD "$ENV{DESTDIR}${folder}" DIRECTORY_PERMISSIONS ${CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS})
     endif()
   endforeach()
   set(CMAKE_INSTALL_MANIFEST_FILES "${CMAKE_INSTALL_MANIFEST_FILES}" PARENT_SCOPE)

@@ -11,6 +11,8 @@
 # programs: line for other launcher paths.
 # Usage: install-test.sh <build folder> <cmake/uninstall.cmake> <cmake/xscreensaver.cmake>
 set -eu
+# The folders the test makes itself have known modes.
+umask 022
 build=$1
 script=$2
 xscreensaver=$3
@@ -25,11 +27,14 @@ prefix="$work/root$installed_prefix"
 # Folders a user may have already: the install adds to them, and uninstall
 # leaves them.
 mkdir -p "$prefix/bin" "$prefix/share/man/man6"
+# A user's own folder keeps its mode; those the install makes are 0755 even
+# under the tightest umask.
+chmod 700 "$prefix/bin"
 # A component of its own keeps the build folder's install_manifest.txt,
 # which records a developer's real install.
 install_once() {
-  DESTDIR="$work/root" cmake --install "$build" --prefix "$installed_prefix" --component Unspecified >"$work/log" 2>&1 \
-    || { cat "$work/log" >&2; fail "install failed"; }
+  (umask 077 && DESTDIR="$work/root" cmake --install "$build" --prefix "$installed_prefix" --component Unspecified) \
+    >"$work/log" 2>&1 || { cat "$work/log" >&2; fail "install failed"; }
 }
 install_once
 for file in bin/Lumivane.scr bin/lumivane-render libexec/xscreensaver/lumivane \
@@ -39,6 +44,8 @@ for file in bin/Lumivane.scr bin/lumivane-render libexec/xscreensaver/lumivane \
   share/man/man6/lumivane.6.gz share/man/man6/Lumivane.scr.6.gz share/man/man1/lumivane-render.1.gz; do
   [ -f "$prefix/$file" ] || fail "not installed: $file"
 done
+modes=$(cd "$prefix" && find . -type d ! -perm 0755 | sort | tr '\n' ' ')
+[ "$modes" = "./bin " ] || fail "folders whose mode is not 0755 (only bin, the user's, should be): $modes"
 [ ! -e "$prefix/share/doc" ] || fail "the Debian package's files installed: $(find "$prefix/share/doc")"
 grep -q -x -F "saver='$installed_prefix/bin/Lumivane.scr'" "$prefix/libexec/xscreensaver/lumivane" \
   || fail "the launcher does not name the installed saver"
