@@ -19,6 +19,7 @@ if(NOT LUMIVANE_VERSION_KNOWN)
   \"-DLUMIVANE_VERSION=<version> to build a package\")\n")
   set(CPACK_PROJECT_CONFIG_FILE "${CMAKE_CURRENT_BINARY_DIR}/deb/version-unknown.cmake")
 endif()
+set(CPACK_PRE_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/cmake/packagemodes.cmake")
 # The time every file of the package carries, for scripts/package.sh.
 file(WRITE "${CMAKE_CURRENT_BINARY_DIR}/deb/source-date-epoch" "${LUMIVANE_VERSION_DATE}\n")
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)

@@ -30,5 +30,9 @@ fi
 SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(cat "$out/deb/source-date-epoch")}
 export SOURCE_DATE_EPOCH
 cmake --build "$out"
-(cd "$out" && cpack -G DEB)
+# The package's folders and files get Debian's modes whatever the umask
+# (the install rules and cmake/packagemodes.cmake set them), but cpack gives
+# the .deb's own members (control.tar.gz, data.tar.gz) the modes of its
+# temporary files: under another umask the same commit would give other bytes.
+(umask 022 && cd "$out" && cpack -G DEB)
 ls "$PWD/$out"/lumivane_*.deb
