@@ -15,9 +15,12 @@ set(CPACK_PACKAGE_VERSION "${LUMIVANE_VERSION}")
 # releases it may not have: cpack refuses it unless the version was given.
 if(NOT LUMIVANE_VERSION_KNOWN)
   file(WRITE "${CMAKE_CURRENT_BINARY_DIR}/deb/version-unknown.cmake" "message(FATAL_ERROR
-  \"The version is not known from git (${LUMIVANE_VERSION}): configure again with \"
-  \"-DLUMIVANE_VERSION=<version> to build a package\")\n")
+  \"The version is not known from git (${LUMIVANE_VERSION}): to build a package, configure \"
+  \"again with -DLUMIVANE_VERSION=<version> (for scripts/package.sh: \"
+  \"LUMIVANE_PACKAGE_CMAKE_ARGS=-DLUMIVANE_VERSION=<version>)\")\n")
   set(CPACK_PROJECT_CONFIG_FILE "${CMAKE_CURRENT_BINARY_DIR}/deb/version-unknown.cmake")
+else()
+  file(REMOVE "${CMAKE_CURRENT_BINARY_DIR}/deb/version-unknown.cmake")
 endif()
 set(CPACK_PRE_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/cmake/packagemodes.cmake")
 # The time every file of the package carries, for scripts/package.sh.

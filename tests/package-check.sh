@@ -71,7 +71,7 @@ times=$( (dpkg-deb --fsys-tarfile "$deb"; dpkg-deb --ctrl-tarfile "$deb") | TZ=U
 # tests build the package under umask 077): folders and programs 0755, the
 # rest 0644, all root's.
 odd=$(dpkg-deb --fsys-tarfile "$deb" | tar --list -v -f - \
-  | grep -v -E '^(drwxr-xr-x|-rwxr-xr-x|-rw-r--r--|lrwxrwxrwx) root/root ')
+  | grep -v -E '^(drwxr-xr-x|-rwxr-xr-x|-rw-r--r--|lrwxrwxrwx) root/root ' || true)
 [ -z "$odd" ] || fail "modes other than Debian's: $odd"
 for program in usr/bin/Lumivane.scr usr/bin/lumivane-render usr/libexec/xscreensaver/lumivane; do
   dpkg-deb --fsys-tarfile "$deb" | tar --list -v -f - "./$program" | grep -q '^-rwxr-xr-x ' \
