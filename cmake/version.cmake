@@ -9,8 +9,8 @@
 # which sorts after the release:
 #   0.1.0+git20261218093000.4e1f2a7
 # When git cannot tell where the tree stands (no git, a tree made by
-# `git archive`, a repository git refuses to read, a shallow clone without
-# the release's tag) the configure step says so, and the version takes
+# `git archive`, also when unpacked inside another repository, a repository
+# git refuses to read, a shallow clone without the release's tag) the configure step says so, and the version takes
 # "~~", which sorts below every build of this version that git could place:
 #   0.1.0~~unknown                     (nothing known)
 #   0.1.0~~git20261218093000.4e1f2a7   (a shallow clone: the commit is known)
@@ -61,6 +61,14 @@ set(lumivane_unknown_why "git is not installed")
 find_package(Git QUIET)
 if(GIT_FOUND)
   lumivane_git(lumivane_commit lumivane_git_ok lumivane_unknown_why log -1 --format=%ct%n%h)
+  # A tree unpacked inside another repository would take that one's commit.
+  lumivane_git(lumivane_top ignored ignored rev-parse --show-toplevel)
+  get_filename_component(lumivane_top "${lumivane_top}" REALPATH)
+  get_filename_component(lumivane_source "${PROJECT_SOURCE_DIR}" REALPATH)
+  if(lumivane_git_ok AND NOT lumivane_top STREQUAL lumivane_source)
+    set(lumivane_git_ok OFF)
+    set(lumivane_unknown_why "the sources are not the top of the repository ${lumivane_top}")
+  endif()
   if(NOT lumivane_git_ok OR NOT lumivane_commit MATCHES "^([0-9]+)\n([0-9a-f]+)$")
     if(lumivane_unknown_why STREQUAL "")
       set(lumivane_unknown_why "git log gave no commit")

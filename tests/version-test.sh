@@ -85,6 +85,12 @@ git -C "$tree" archive HEAD | tar -x -C "$work/archive"
 configure "$work/archive"
 row "archive" "0.1.0~~unknown" OFF
 [ "$date" = "$(date -d 2026-12-17T00:00:00Z +%s)" ] || fail "archive: date $date"
+# The same archive unpacked inside another repository.
+mkdir "$tree/unpacked"
+git -C "$tree" archive HEAD | tar -x -C "$tree/unpacked"
+configure "$tree/unpacked"
+row "archive inside another repository" "0.1.0~~unknown" OFF
+rm -rf "$tree/unpacked"
 # A repository git will not read, as for another user's clone.
 GIT_DIR=$work/nothing configure
 row "unreadable repository" "0.1.0~~unknown" OFF
