@@ -118,7 +118,9 @@ bool RunOptions::windowNumber(const QStringRef &text, std::int32_t *number)
 
 RunOptions::Request RunOptions::request(const QString &firstArgument)
 {
-    if (firstArgument == QLatin1String("-h") || firstArgument == QLatin1String("--help"))
+    // -help as xscreensaver's hacks spell it.
+    if (firstArgument == QLatin1String("-h") || firstArgument == QLatin1String("--help")
+        || firstArgument == QLatin1String("-help"))
         return Request::Help;
     if (firstArgument == QLatin1String("--version"))
         return Request::Version;
@@ -146,7 +148,7 @@ QString RunOptions::helpText()
                "  --fps          start with the statistics overlay shown\n"
                "Each may also be written with one dash, or as --rate=30.\n"
                "\n"
-               "  -h, --help     this text\n"
+               "  -h, --help     this text (-help too)\n"
                "  --version      the version\n"
                "\n"
                "Keys in the saver: Space shows the statistics, 0, 1 and 2 choose the threads,\n"

@@ -27,8 +27,10 @@ public:
     // same handle either way). False for anything else, and for 0.
     static bool windowNumber(const QStringRef &text, std::int32_t *number);
 
-    // What a first argument asks a terminal for: -h or --help the modes and
-    // options, --version the version. Any other argument asks for nothing.
+    // What a first argument asks a terminal for: -h, -help or --help the
+    // modes and options, --version the version. Any other argument asks for
+    // nothing. Every program of ours answers these spellings, and prints
+    // the same versionText().
     enum class Request { None, Help, Version };
     static Request request(const QString &firstArgument);
     static QString helpText();

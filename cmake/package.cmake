@@ -11,6 +11,20 @@ set(LUMIVANE_DEB_MAINTAINER "Lumivane developers <lumivane@users.noreply.invalid
 set(CPACK_PACKAGE_NAME lumivane)
 set(CPACK_PACKAGE_VENDOR "${LUMIVANE_CREDITS_NAME}")
 set(CPACK_PACKAGE_VERSION "${LUMIVANE_VERSION}")
+# A package whose version git could not tell would claim a place among the
+# releases it may not have: cpack refuses it unless the version was given.
+if(NOT LUMIVANE_VERSION_KNOWN)
+  file(WRITE "${CMAKE_CURRENT_BINARY_DIR}/deb/version-unknown.cmake" "message(FATAL_ERROR
+  \"The version is not known from git (${LUMIVANE_VERSION}): to build a package, configure \"
+  \"again with -DLUMIVANE_VERSION=<version> (for scripts/package.sh: \"
+  \"LUMIVANE_PACKAGE_CMAKE_ARGS=-DLUMIVANE_VERSION=<version>)\")\n")
+  set(CPACK_PROJECT_CONFIG_FILE "${CMAKE_CURRENT_BINARY_DIR}/deb/version-unknown.cmake")
+else()
+  file(REMOVE "${CMAKE_CURRENT_BINARY_DIR}/deb/version-unknown.cmake")
+endif()
+set(CPACK_PRE_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/cmake/packagemodes.cmake")
+# The time every file of the package carries, for scripts/package.sh.
+file(WRITE "${CMAKE_CURRENT_BINARY_DIR}/deb/source-date-epoch" "${LUMIVANE_VERSION_DATE}\n")
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 # Debian's synopsis must not start with the package's name.
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "wave field screen saver in three colours")

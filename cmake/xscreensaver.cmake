@@ -22,6 +22,33 @@ function(lumivane_xml_escape out text)
   set(${out} "${text}" PARENT_SCOPE)
 endfunction()
 
+# out: the absolute path as a file URL (file:///...): every byte but the
+# letters, digits, "-._~" and the slashes written %XX, so that blanks and
+# non-ASCII names arrive whole whatever encoding a reader assumes.
+function(lumivane_file_url out path)
+  string(HEX "${path}" hex)
+  string(LENGTH "${hex}" length)
+  set(url "file://")
+  set(at 0)
+  while(at LESS length)
+    string(SUBSTRING "${hex}" ${at} 2 byte)
+    math(EXPR code "0x${byte}")
+    if(code LESS 128)
+      string(ASCII ${code} char)
+    else()
+      set(char "")
+    endif()
+    if(char MATCHES "^[A-Za-z0-9/._~-]$")
+      string(APPEND url "${char}")
+    else()
+      string(TOUPPER "${byte}" byte)
+      string(APPEND url "%${byte}")
+    endif()
+    math(EXPR at "${at} + 2")
+  endwhile()
+  set(${out} "${url}" PARENT_SCOPE)
+endfunction()
+
 function(lumivane_write_launcher input output saver)
   lumivane_shell_quote(LUMIVANE_SCR_QUOTED "${saver}")
   configure_file("${input}" "${output}" @ONLY)
@@ -59,11 +86,22 @@ function(lumivane_programs_advice out launcher)
   if(line)
     set(text "For xscreensaver, add this line to the programs: list of ~/.xscreensaver:  ${line}")
   else()
+    # The way without root first: Debian's login shell puts ~/.local/bin
+    # on the PATH when it exists, and xscreensaver inherits it.
     lumivane_shell_quote(quoted "${launcher}")
+    get_filename_component(folder "${launcher}" DIRECTORY)
+    if(folder STREQUAL "$ENV{HOME}/.local/bin")
+      set(rootless "it is in ~/.local/bin, which a login shell puts on that PATH \
+(log in again if the folder is new)")
+    else()
+      set(rootless "link it into ~/.local/bin, which a login shell puts on that PATH \
+(log in again if the folder is new):  mkdir -p ~/.local/bin && ln -s ${quoted} ~/.local/bin/lumivane")
+    endif()
     set(text "xscreensaver cannot run the launcher from ${launcher}: its programs: list takes \
-only a path without blanks, quotes or other characters the shell reads. Link it from a folder \
-on the PATH that xscreensaver starts with, for example  sudo ln -s ${quoted} /usr/local/bin/lumivane  \
-and add this line to the programs: list of ~/.xscreensaver:  \"Lumivane\"  lumivane --root")
+only a path without blanks, quotes or other characters the shell reads, or a bare name on the PATH \
+that xscreensaver starts with. Without root, ${rootless};  or for every user:  \
+sudo ln -s ${quoted} /usr/local/bin/lumivane  Then add this line to the programs: list of \
+~/.xscreensaver:  \"Lumivane\"  lumivane --root")
   endif()
   set(${out} "${text}" PARENT_SCOPE)
 endfunction()

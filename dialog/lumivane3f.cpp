@@ -20,6 +20,7 @@
 #include <QGraphicsDropShadowEffect>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMessageBox>
@@ -162,6 +163,8 @@ Lumivane3F::Lumivane3F(QWidget *parent)
     // been said once (changeEvent), and stay the preview's, where a reader
     // finds them again.
     setWindowTitle(tr("%1 Screen Saver Settings").arg(QCoreApplication::applicationName()));
+    // The menu entry's icon, which docks and task bars show for the window.
+    setWindowIcon(QIcon(QStringLiteral(":/lumivane.png")));
     QStringList credits;
     for (const auto &credit : qAsConst(_vCredits))
         credits.append(credit.first->text().simplified());

@@ -16,19 +16,23 @@ export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 CXXFLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
 LDFLAGS=$(dpkg-buildflags --get LDFLAGS)
 export CXXFLAGS LDFLAGS
-# One commit makes one package, byte for byte: every time in it (the files'
-# and the archive members') is the commit's, unless the caller sets another.
-if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
-  SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null) || SOURCE_DATE_EPOCH=
-fi
-if [ -n "$SOURCE_DATE_EPOCH" ]; then
-  export SOURCE_DATE_EPOCH
-else
-  unset SOURCE_DATE_EPOCH
-fi
 rm -rf "$out"
 cmake -S . -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLUMIVANE_USER_SETTINGS=ON \
   -DLUMIVANE_BUILD_TESTS=OFF ${LUMIVANE_PACKAGE_CMAKE_ARGS:-}
+# A version git could not tell makes no package (cpack would refuse it
+# too): said now rather than after the build.
+if [ -e "$out/deb/version-unknown.cmake" ]; then
+  cmake -P "$out/deb/version-unknown.cmake" || exit 1
+fi
+# One commit makes one package, byte for byte: every time in it (the files'
+# and the archive members') is the commit's as the configure step found it
+# (without git, that of the sources), unless the caller sets another.
+SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(cat "$out/deb/source-date-epoch")}
+export SOURCE_DATE_EPOCH
 cmake --build "$out"
-(cd "$out" && cpack -G DEB)
+# The package's folders and files get Debian's modes whatever the umask
+# (the install rules and cmake/packagemodes.cmake set them), but cpack gives
+# the .deb's own members (control.tar.gz, data.tar.gz) the modes of its
+# temporary files: under another umask the same commit would give other bytes.
+(umask 022 && cd "$out" && cpack -G DEB)
 ls "$PWD/$out"/lumivane_*.deb

@@ -34,7 +34,9 @@ step "End-to-end tests on Xvfb"
 ctest --test-dir build -L e2e --output-on-failure
 
 step "Debian package (its own hardened build in build-deb), checked with lintian"
-scripts/package.sh
+# Under the tightest umask a builder may have: the package's modes are
+# Debian's all the same.
+(umask 077 && scripts/package.sh)
 tests/package-check.sh build-deb/lumivane_*.deb
 
 step "Row bands under ThreadSanitizer"

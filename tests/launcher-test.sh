@@ -3,11 +3,14 @@
 # The xscreensaver launcher's argument handling, with a stand-in saver that
 # prints the arguments it was started with; and launchers made for install
 # paths that hold shell syntax.
-# Usage: launcher-test.sh <launcher built against the stand-in> <cmake> <source folder>
+# The saver's options and the text about them, as Lumivane.scr --help gives
+# them, are the launcher's too.
+# Usage: launcher-test.sh <launcher built against the stand-in> <cmake> <source folder> <Lumivane.scr>
 set -u
 launcher=$1
 cmake=$2
 source=$3
+saver=$4
 failures=0
 work=$(mktemp -d "${TMPDIR:-/tmp}/launcher-test.XXXXXX") || exit 1
 trap 'rm -rf "$work"' EXIT
@@ -109,6 +112,28 @@ for help in --help -h -help; do
   done
   case "$status:$output" in
     0:*"/p "*|[!0]*) echo "FAIL: $help: status $status, output '$output'"; failures=$((failures + 1)) ;;
+  esac
+done
+
+# --version is the saver's answer, wherever it stands.
+check 0 "--version" "" --version
+check 0 "--version" 0x10 --root --rate 30 --version
+
+# The saver's options, as its --help lists them: the same lines in the
+# launcher's --help (blanks aside), and each passed on with its value.
+saver_lines=$(env -u DISPLAY "$saver" --help | sed -n '/^Options of/,/^$/p' | grep '^  -' | tr -s ' ')
+launcher_help=$(env -u XSCREENSAVER_WINDOW "$launcher" --help | tr -s ' ')
+[ -n "$saver_lines" ] || { echo "FAIL: no options in Lumivane.scr --help"; failures=$((failures + 1)); }
+echo "$saver_lines" | while IFS= read -r line; do
+  case "$launcher_help" in
+    *"$line"*) ;;
+    *) echo "FAIL: the launcher's --help lacks the saver's '$line'"; exit 1 ;;
+  esac
+done || failures=$((failures + 1))
+for option in $(echo "$saver_lines" | sed 's/^ \(-[-a-z0-9]*\) \([A-Z]\) .*/\1=\2/; s/^ \(-[-a-z0-9]*\) .*/\1/'); do
+  case "$option" in
+    *=?) name=${option%=?}; check 0 "/p 5 $name x1" "" --window-id 5 "$name" x1 ;;
+    *) check 0 "/p 5 $option" "" --window-id 5 "$option" ;;
   esac
 done
 

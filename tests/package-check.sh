@@ -67,6 +67,16 @@ commit_time=$(date -u -d "$dated" '+%Y-%m-%d %H:%M:%S') || fail "no date in the 
 times=$( (dpkg-deb --fsys-tarfile "$deb"; dpkg-deb --ctrl-tarfile "$deb") | TZ=UTC tar --list -v --full-time --ignore-zeros -f - \
   | awk '{ print $4 " " $5 }' | sort -u)
 [ "$times" = "$commit_time" ] || fail "file times in the package other than the commit's ($commit_time): $times"
+# The modes Debian's files have, whatever the umask of the build (the
+# tests build the package under umask 077): folders and programs 0755, the
+# rest 0644, all root's.
+odd=$(dpkg-deb --fsys-tarfile "$deb" | tar --list -v -f - \
+  | grep -v -E '^(drwxr-xr-x|-rwxr-xr-x|-rw-r--r--|lrwxrwxrwx) root/root ' || true)
+[ -z "$odd" ] || fail "modes other than Debian's: $odd"
+for program in usr/bin/Lumivane.scr usr/bin/lumivane-render usr/libexec/xscreensaver/lumivane; do
+  dpkg-deb --fsys-tarfile "$deb" | tar --list -v -f - "./$program" | grep -q '^-rwxr-xr-x ' \
+    || fail "$program is not 0755"
+done
 # Packages before this one were all 0.0.0: apt must see this one as newer.
 dpkg --compare-versions "$version" gt 0.0.0 || fail "version $version does not sort after 0.0.0"
 

@@ -32,7 +32,7 @@ using Arguments = QList<QByteArray>;
 
 enum class Expect { Runs, UsageError, NoWindows, Answers };
 
-// What the first argument chooses: -h, --help and --version are answered
+// What the first argument chooses: -h, -help, --help and --version are answered
 // at once; otherwise the whole argument, lower-cased, against "/s" and
 // "/p"; everything else is settings mode.
 Expect expected(const Arguments &arguments)
@@ -40,7 +40,7 @@ Expect expected(const Arguments &arguments)
     if (arguments.isEmpty())
         return Expect::Runs;
     const QByteArray first = arguments.first();
-    if (first == "-h" || first == "--help" || first == "--version")
+    if (first == "-h" || first == "-help" || first == "--help" || first == "--version")
         return Expect::Answers;
     const QByteArray mode = first.toLower();
     return mode == "/p" ? Expect::UsageError : mode == "/s" ? Expect::NoWindows : Expect::Runs;
@@ -340,30 +340,44 @@ void TestCommandLine::noDisplay()
 
 void TestCommandLine::answers_data()
 {
+    QTest::addColumn<QString>("program");
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QByteArray>("output");
+    const QString saver;
+    const QString render = QStringLiteral(LUMIVANE_RENDER);
+    const QString launcher = QStringLiteral(LUMIVANE_LAUNCHER);
     const QByteArray help("  --color1 C ");
-    QTest::newRow("--help") << QStringList { QStringLiteral("--help") } << help;
-    QTest::newRow("-h, then a mode") << QStringList { QStringLiteral("-h"), QStringLiteral("/s") } << help;
-    QTest::newRow("--version") << QStringList { QStringLiteral("--version") }
-                               << QByteArray("Lumivane " LUMIVANE_VERSION "\n");
+    const QByteArray version("Lumivane " LUMIVANE_VERSION "\n");
+    QTest::newRow("--help") << saver << QStringList { QStringLiteral("--help") } << help;
+    QTest::newRow("-h, then a mode") << saver << QStringList { QStringLiteral("-h"), QStringLiteral("/s") } << help;
+    QTest::newRow("-help, as xscreensaver's hacks spell it") << saver << QStringList { QStringLiteral("-help") }
+                                                             << help;
+    QTest::newRow("--version") << saver << QStringList { QStringLiteral("--version") } << version;
+    QTest::newRow("render --version") << render << QStringList { QStringLiteral("--version") } << version;
+    QTest::newRow("render -help") << render << QStringList { QStringLiteral("-help") } << QByteArray("--bench");
+    QTest::newRow("launcher --version") << launcher << QStringList { QStringLiteral("--version") } << version;
+    QTest::newRow("launcher --root --version")
+        << launcher << QStringList { QStringLiteral("--root"), QStringLiteral("--version") } << version;
+    QTest::newRow("launcher -help") << launcher << QStringList { QStringLiteral("-help") } << help;
 }
 
-// -h, --help and --version print on stdout and end with status 0, with no
-// display to open a window on, so none is opened.
+// -h, -help, --help and --version print on stdout and end with status 0,
+// with no display to open a window on, so none is opened; in every program
+// we install, the same version line.
 void TestCommandLine::answers()
 {
+    QFETCH(QString, program);
     QFETCH(QStringList, arguments);
     QFETCH(QByteArray, output);
     QProcessEnvironment environment = withoutDisplay();
-    QProcess program;
-    program.setProcessEnvironment(environment);
-    program.start(_sProgram, arguments);
-    QVERIFY(program.waitForFinished(180000));
-    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(program.exitCode(), 0);
-    QCOMPARE(program.readAllStandardError(), QByteArray());
-    const QByteArray printed = program.readAllStandardOutput();
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.start(program.isEmpty() ? _sProgram : program, arguments);
+    QVERIFY(child.waitForFinished(180000));
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 0);
+    QCOMPARE(child.readAllStandardError(), QByteArray());
+    const QByteArray printed = child.readAllStandardOutput();
     QVERIFY2(printed.contains(output), printed.constData());
 }
 

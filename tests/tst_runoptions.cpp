@@ -195,6 +195,7 @@ void TestRunOptions::request_data()
     const int none = int(RunOptions::Request::None);
     QTest::newRow("--help") << QStringLiteral("--help") << help;
     QTest::newRow("-h") << QStringLiteral("-h") << help;
+    QTest::newRow("-help") << QStringLiteral("-help") << help;
     QTest::newRow("--version") << QStringLiteral("--version") << version;
     for (const char *other : { "/?", "--HELP", "-H", "--help=1", "--helpme", "--versions", "/s", "/c", "", " --help" })
         QTest::newRow(other) << QString::fromLatin1(other) << none;

@@ -2,6 +2,7 @@
 // lumivane-render: writes one frame of the wave field to an image file, or
 // measures how fast the renderer is (--bench).
 #include "benchmark.h"
+#include "app/runoptions.h"
 #include "settings/colorname.h"
 #include "effect/rowkernelchoice.h"
 #include "effect/wavefield.h"
@@ -57,7 +58,8 @@ void usage()
                 "per-pixel loop on one thread, the renderer in thread mode 0, the renderer\n"
                 "in the given thread mode (default %d) and a plain fill of the same pixels\n"
                 "on that mode's threads. --kernel runs the renderer\n"
-                "with one of the row kernels this processor has (%s; default %s).\n",
+                "with one of the row kernels this processor has (%s; default %s).\n"
+                "-h, --help (-help too) prints this text, --version the version.\n",
                 Benchmark::Options().frames, Benchmark::Options().mode, qPrintable(kernelNames()),
                 qPrintable(RowKernelChoice::name(RowKernelChoice::selected())));
 }
@@ -149,9 +151,17 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
-    if (args.contains(QLatin1String("--help")) || args.contains(QLatin1String("-h"))) {
-        usage();
-        return 0;
+    // Asked anywhere on the line, as every program of ours answers them.
+    for (const QString &arg : args.mid(1)) {
+        const RunOptions::Request asked = RunOptions::request(arg);
+        if (asked == RunOptions::Request::Help) {
+            usage();
+            return 0;
+        }
+        if (asked == RunOptions::Request::Version) {
+            std::fputs(qPrintable(RunOptions::versionText()), stdout);
+            return 0;
+        }
     }
     Options options;
     const QString error = parse(args, &options);

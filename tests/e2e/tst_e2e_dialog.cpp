@@ -49,6 +49,7 @@ private slots:
     void switchesOpenDialog_data();
     void switchesOpenDialog();
     void ownedByTheWindowOfC();
+    void carriesItsMenuEntrysIconAndClass();
     void okWritesSettings();
     void okUnderFileSizeLimitKeepsDialog();
     void cancelWritesNothing_data();
@@ -270,6 +271,46 @@ void TestDialogEndToEnd::ownedByTheWindowOfC()
     QVERIFY2(run.ended(), run.describe());
     host.closeWriteChannel();
     QVERIFY(host.waitForFinished(XServer::Timeout));
+}
+
+// Docks match a window with its menu entry by the window's class, and show
+// the icon the window carries.
+void TestDialogEndToEnd::carriesItsMenuEntrysIconAndClass()
+{
+    QFile entry(QStringLiteral(LUMIVANE_E2E_MENU_ENTRY));
+    QVERIFY(entry.open(QIODevice::ReadOnly));
+    QByteArray entryClass;
+    for (const QByteArray &line : entry.readAll().split('\n')) {
+        if (line.startsWith("StartupWMClass="))
+            entryClass = line.mid(int(qstrlen("StartupWMClass=")));
+    }
+    QVERIFY(!entryClass.isEmpty());
+
+    DialogRun run;
+    QVERIFY2(openDialog(run, {}), "no dialog; " + run.describe());
+    xcb_connection_t *c = _server.connection();
+    const auto property = [&](xcb_atom_t name, xcb_atom_t type) {
+        xcb_get_property_reply_t *reply
+            = xcb_get_property_reply(c, xcb_get_property(c, 0, run.window, name, type, 0, 4096), nullptr);
+        const QByteArray value = reply ? QByteArray(static_cast<const char *>(xcb_get_property_value(reply)),
+                                                    xcb_get_property_value_length(reply))
+                                       : QByteArray();
+        std::free(reply);
+        return value;
+    };
+    // WM_CLASS: the instance, then the class, each ended by a zero byte.
+    const QList<QByteArray> wmClass = property(XCB_ATOM_WM_CLASS, XCB_ATOM_STRING).split('\0');
+    QVERIFY2(wmClass.size() >= 2, property(XCB_ATOM_WM_CLASS, XCB_ATOM_STRING).constData());
+    QCOMPARE(wmClass.at(1), entryClass);
+    // _NET_WM_ICON: width and height, then the pixels; the icon is 32x32.
+    const QByteArray icon = property(_server.atom("_NET_WM_ICON"), XCB_ATOM_CARDINAL);
+    QVERIFY2(icon.size() >= 8, "the window has no icon");
+    const auto *size = reinterpret_cast<const quint32 *>(icon.constData());
+    QCOMPARE(size[0], 32u);
+    QCOMPARE(size[1], 32u);
+    QVERIFY(_server.xdotool({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(run.window) }));
+    QVERIFY(key("Escape"));
+    QVERIFY2(run.ended(), run.describe());
 }
 
 void TestDialogEndToEnd::okWritesSettings()
