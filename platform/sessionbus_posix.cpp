@@ -92,6 +92,20 @@ void pad(std::string *message, std::size_t alignment)
         *message += '\0';
 }
 
+// The header fields of a method call, by the protocol's codes.
+const char kPathField = 1;
+const char kInterfaceField = 2;
+const char kMemberField = 3;
+const char kDestinationField = 6;
+
+// The protocol's 32-bit number, in the little-endian order the message
+// declares.
+void appendNumber(std::string *message, std::uint32_t number)
+{
+    for (int shift = 0; shift < 32; shift += 8)
+        *message += char((number >> shift) & 0xFF);
+}
+
 // One header field of a method call: its code, a one-letter signature
 // ("s" or "o") and the string value, each aligned as the protocol wants.
 void appendField(std::string *message, char code, char type, const std::string &value)
@@ -101,40 +115,31 @@ void appendField(std::string *message, char code, char type, const std::string &
     *message += '\1';
     *message += type;
     *message += '\0';
-    const std::uint32_t length = std::uint32_t(value.size());
-    message->append(reinterpret_cast<const char *>(&length), sizeof length);
+    appendNumber(message, std::uint32_t(value.size()));
     *message += value;
     *message += '\0';
 }
 
 // The bus's own Hello method call, the first message every client sends
-// after BEGIN; the bus answers it with the client's unique name. Written
-// in this machine's byte order, which the first byte names.
+// after BEGIN; the bus answers it with the client's unique name.
 std::string helloCall()
 {
-    const bool little = [] {
-        const std::uint16_t one = 1;
-        return *reinterpret_cast<const unsigned char *>(&one) == 1;
-    }();
     std::string message;
-    message += little ? 'l' : 'B';
+    message += 'l'; // little-endian numbers
     message += '\1'; // a method call
     message += '\0'; // no flags
     message += '\1'; // protocol version
-    const std::uint32_t bodyLength = 0;
-    const std::uint32_t serial = 1;
-    message.append(reinterpret_cast<const char *>(&bodyLength), sizeof bodyLength);
-    message.append(reinterpret_cast<const char *>(&serial), sizeof serial);
+    appendNumber(&message, 0); // no body
+    appendNumber(&message, 1); // the serial number
     std::string fields;
     const std::string bus = "org.freedesktop.DBus";
-    appendField(&fields, 1, 'o', "/org/freedesktop/DBus");
-    appendField(&fields, 6, 's', bus);
-    appendField(&fields, 2, 's', bus);
-    appendField(&fields, 3, 's', "Hello");
+    appendField(&fields, kPathField, 'o', "/org/freedesktop/DBus");
+    appendField(&fields, kDestinationField, 's', bus);
+    appendField(&fields, kInterfaceField, 's', bus);
+    appendField(&fields, kMemberField, 's', "Hello");
     // The fields start at offset 16, a multiple of 8, so their own
     // alignment holds within the whole message.
-    const std::uint32_t fieldsLength = std::uint32_t(fields.size());
-    message.append(reinterpret_cast<const char *>(&fieldsLength), sizeof fieldsLength);
+    appendNumber(&message, std::uint32_t(fields.size()));
     message += fields;
     pad(&message, 8);
     return message;

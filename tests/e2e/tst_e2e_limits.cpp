@@ -179,6 +179,7 @@ private slots:
     void silentSessionBus_data();
     void silentSessionBus();
     void noSessionBus();
+    void answeringSessionBus();
     void processLimit_data();
     void processLimit();
     void tooFewProcesses_data();
@@ -393,6 +394,36 @@ void TestLimits::noSessionBus()
         free(owner);
         QCOMPARE(ownerWindow, xcb_window_t(XCB_WINDOW_NONE));
     }
+}
+
+// A live bus answers the probe's questions in time: the dialog keeps it
+// for screen readers and says nothing about it.
+void TestLimits::answeringSessionBus()
+{
+    QProcess daemon;
+    daemon.start(QStringLiteral("dbus-daemon"), { QStringLiteral("--session"), QStringLiteral("--fork"),
+                                                  QStringLiteral("--print-address=1"), QStringLiteral("--print-pid=1") });
+    if (!daemon.waitForFinished(XServer::Timeout) || daemon.exitCode() != 0)
+        QSKIP("no dbus-daemon to be a session bus");
+    const QList<QByteArray> lines = daemon.readAllStandardOutput().split('\n');
+    QVERIFY(lines.size() >= 2);
+    const qint64 daemonPid = lines.at(1).trimmed().toLongLong();
+    const auto endDaemon = qScopeGuard([daemonPid] {
+        if (daemonPid > 0)
+            ::kill(pid_t(daemonPid), SIGTERM);
+    });
+    QProcessEnvironment environment = _server.environment();
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromLocal8Bit(lines.at(0).trimmed()));
+    LumivaneCopy copy;
+    QVERIFY(copy.isValid());
+    QProcess *run = copy.start({}, environment);
+    const xcb_window_t window = waitForDialog();
+    QVERIFY2(window != XCB_WINDOW_NONE, "no window; " + LumivaneCopy::describe(run));
+    QVERIFY(pressInto(window, "Escape"));
+    QVERIFY2(LumivaneCopy::waitForExit(run, XServer::Timeout), LumivaneCopy::describe(run));
+    QCOMPARE(run->exitCode(), 0);
+    const QByteArray errors = run->readAllStandardError();
+    QVERIFY2(!errors.contains("session bus"), errors.constData());
 }
 
 void TestLimits::processLimit_data()
