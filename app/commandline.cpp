@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "commandline.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QtGlobal>
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -20,6 +23,24 @@ bool toolkitOptionTakesValue(const QByteArray &option)
             return true;
     }
     return false;
+}
+
+// The toolkit's options whose value is a file it reads, as "-name file" or,
+// for the style sheet, also "-stylesheet=file".
+const char *const kFileOptions[] = { "stylesheet", "qwindowicon", "icon" };
+const char kStyleSheetJoined[] = "-stylesheet=";
+
+bool isFileOption(const QByteArray &option)
+{
+    const QByteArray name = option.startsWith("--") ? option.mid(2) : option.mid(1);
+    return option.startsWith('-') && std::find(std::begin(kFileOptions), std::end(kFileOptions), name) != std::end(kFileOptions);
+}
+
+// A file that exists and is not a regular one (or a link to one).
+bool isIrregularFile(const QByteArray &path)
+{
+    const QFileInfo file(QFile::decodeName(path));
+    return file.exists() && !file.isFile();
 }
 
 } // namespace
@@ -77,6 +98,33 @@ void CommandLine::dropGeometryOptions(int *argc, char *argv[])
 void CommandLine::dropDisplayOption(int *argc, char *argv[])
 {
     dropValueOptions(argc, argv, { "display" });
+}
+
+QStringList CommandLine::dropIrregularFiles(int *argc, char *argv[])
+{
+    QStringList said;
+    int kept = 1;
+    for (int i = 1; i < *argc; ++i) {
+        const QByteArray option(argv[i]);
+        const int joined = option.indexOf(kStyleSheetJoined);
+        QByteArray file;
+        if (joined >= 0)
+            file = option.mid(joined + int(sizeof kStyleSheetJoined) - 1);
+        else if (isFileOption(option) && i + 1 < *argc)
+            file = argv[i + 1];
+        if (!file.isEmpty() && isIrregularFile(file)) {
+            said << QStringLiteral("the option %1 names \"%2\", which is not a regular file; going on without it")
+                        .arg(QString::fromLocal8Bit(joined >= 0 ? option.left(joined + 11) : option),
+                             QString::fromLocal8Bit(file));
+            if (joined < 0)
+                ++i;
+            continue;
+        }
+        argv[kept++] = argv[i];
+    }
+    argv[kept] = nullptr;
+    *argc = kept;
+    return said;
 }
 
 void CommandLine::dropValueOptions(int *argc, char *argv[], std::initializer_list<const char *> names)

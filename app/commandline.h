@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <initializer_list>
 
@@ -29,6 +30,11 @@ public:
     static void dropGeometryOptions(int *argc, char *argv[]);
     // Takes "-display name" out, for a platform that would not.
     static void dropDisplayOption(int *argc, char *argv[]);
+    // Takes out the toolkit's options that name a file it reads ("-stylesheet",
+    // "-qwindowicon") where that file exists and is not a regular one: a
+    // FIFO would hold the start for good, a device feed it without end.
+    // Returns a line for each option taken out.
+    static QStringList dropIrregularFiles(int *argc, char *argv[]);
 
 private:
     static void dropValueOptions(int *argc, char *argv[], std::initializer_list<const char *> names);

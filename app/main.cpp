@@ -10,7 +10,9 @@
 #include "runoptions.h"
 #include "saversession.h"
 #include "platform/nativewindow.h"
+#include "platform/stacklimit.h"
 #include "platform/startup.h"
+#include "platform/toolkitsettings.h"
 
 #include <QApplication>
 #include <QStringList>
@@ -26,6 +28,10 @@ Q_IMPORT_PLUGIN(QWindowsVistaStylePlugin)
 namespace {
 
 const int kUsageError = 2;
+// The least stack each mode is known to run on, with room to spare: the
+// dialog crashed below 128 KiB, the saver below 32 KiB.
+const std::size_t kDialogStackKib = 256;
+const std::size_t kSaverStackKib = 64;
 // How long the dialog waits for the session bus to answer before it goes
 // on without it: a bus that answers at all does so within milliseconds.
 const int kSessionBusWait = 2000;
@@ -91,6 +97,8 @@ Platform::WindowHandle settingsOwner(const QString &argument)
 
 int runSettings(Platform::WindowHandle owner)
 {
+    // Before the colour dialog reads its custom colours.
+    Platform::guardToolkitSettings();
     Lumivane3F dialog;
     if (owner)
         dialog.placeOver(owner);
@@ -139,6 +147,13 @@ int main(int argc, char *argv[])
     if (RunOptions::answer(commandLine.firstArgument()))
         return 0;
 #endif
+    const QByteArray modeBefore = commandLine.mode();
+    const std::string shortStack =
+        Platform::stackShortOf(modeBefore == "/s" || modeBefore == "/p" ? kSaverStackKib : kDialogStackKib);
+    if (!shortStack.empty()) {
+        std::fprintf(stderr, "Lumivane: %s\n", shortStack.c_str());
+        return 1;
+    }
     const std::string refused = Platform::prepareForLimits(commandLine.platform());
     if (!refused.empty()) {
         std::fprintf(stderr, "Lumivane: %s\n", refused.c_str());
@@ -150,7 +165,6 @@ int main(int argc, char *argv[])
         return 1;
     }
     Platform::leaveOutOpenGl();
-    const QByteArray modeBefore = commandLine.mode();
     chooseSessionBus(modeBefore);
     // The saver covers each whole screen.
     if (modeBefore == "/s")
@@ -160,6 +174,8 @@ int main(int argc, char *argv[])
     const QByteArray display = commandLine.display();
     if (Platform::windowsMirrored())
         CommandLine::dropDisplayOption(&argc, argv);
+    for (const QString &line : CommandLine::dropIrregularFiles(&argc, argv))
+        std::fprintf(stderr, "Lumivane: %s\n", line.toLocal8Bit().constData());
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Lumivane Qt"));
     if (Platform::windowsMirrored()) {

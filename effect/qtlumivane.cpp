@@ -6,6 +6,7 @@
 #include "wavefield.h"
 
 #include <QBackingStore>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPaintEvent>
@@ -21,6 +22,8 @@ namespace {
 
 // The frame time of the next tick, shared by every effect widget.
 int s_iFrameCounter = 0;
+// Whether a settings file that could not be read was said already.
+bool s_bReadProblemSaid = false;
 } // namespace
 
 QtLumivane::QtLumivane(QWidget *parent)
@@ -49,11 +52,22 @@ QtLumivane::QtLumivane(const Settings::Overrides &overrides, QWidget *parent)
         field->renderRows(time, first, std::min(end, rows->iHeight), rows->pBits, rows->iBytesPerLine);
     });
     _settings.load(_settingsFile);
+    sayReadProblem();
     _settings.apply(overrides);
     _bText = _settings.text();
     _pTimer = new QTimer(this);
     connect(_pTimer, SIGNAL(timeout()), this, SLOT(slotTimer()));
     _pTimer->start(interval());
+}
+
+void QtLumivane::sayReadProblem() const
+{
+    const QString problem = _settings.readProblem();
+    if (problem.isEmpty() || s_bReadProblemSaid)
+        return;
+    s_bReadProblemSaid = true;
+    std::fprintf(stderr, "Lumivane: the settings file %s was not read, the default settings are shown: %s\n",
+                 QDir::toNativeSeparators(_settingsFile.path()).toLocal8Bit().constData(), problem.toLocal8Bit().constData());
 }
 
 QtLumivane::~QtLumivane()

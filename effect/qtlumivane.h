@@ -133,6 +133,11 @@ private slots:
     void slotTimer();
 
 private:
+    // A settings file that could not be read held the start for a moment
+    // (it is tried again) and leaves the defaults on screen: said on
+    // stderr once per process, since the saver and the preview have no
+    // other way to tell why.
+    void sayReadProblem() const;
     void prepareImageAccess();
     void drawOverlay();
     Statistics statistics() const;

@@ -4,6 +4,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 
@@ -12,6 +13,8 @@ namespace {
 // Said once for the whole process, however many frames or widgets lose a
 // thread: the frames stay right, only slower.
 bool s_bTakeOverSaid = false;
+// Whether bands made from now on keep their idle pool threads.
+std::atomic<bool> s_bKeepIdleThreads { false };
 
 // How long retire waits for jobs handed to the pool to run. A job that has
 // not begun by then after its frame was finished without it never will.
@@ -39,6 +42,8 @@ RowBands::RowBands(int jobs, Work work)
         _vJobs[i] = new Job(this);
         _vJobs[i]->_iIndex = i;
     }
+    if (s_bKeepIdleThreads)
+        _pPool->setExpiryTimeout(-1);
     QThreadPool *pool = _pPool;
     _starter = [pool](QRunnable *job) { return pool->tryStart(job); };
 }
@@ -65,6 +70,11 @@ void RowBands::retire(RowBands *bands)
     // pool's destructor would wait for that thread forever.
     if (allRan)
         delete bands;
+}
+
+void RowBands::keepIdleThreads()
+{
+    s_bKeepIdleThreads = true;
 }
 
 int RowBands::bandCount(const int &_iMode, const int &_iJobs)

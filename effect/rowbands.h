@@ -65,6 +65,12 @@ public:
     // else (a job that never started still holds its pointer) left alive
     // for good, with its pool, whose destruction would wait forever.
     static void retire(RowBands *bands);
+    // From now on, for the bands made after it: their pool threads never
+    // end while idle (by default one idle for the toolkit's 30 s ends, so
+    // a resting saver gives its threads back). For test programs, whose
+    // frames must not meet a thread ending: the toolkit's own bookkeeping
+    // of ended threads is locked in ways a thread sanitizer cannot see.
+    static void keepIdleThreads();
 
     // Row bands of one split: mode 1 halves the image (over the jobs there
     // are, at most two), mode 2 gives every job a band, mode 0 none.

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <chrono>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -84,25 +85,140 @@ std::string authRequest()
     return request + "\r\n";
 }
 
-// Connects the non-blocking socket fd and starts the authentication. Any
-// answer, a refusal or a closed connection included, ends the bus
-// library's wait as well; only a bus that takes the connection, or keeps
-// it pending, and says nothing is silent. The socket is closed.
+// Appends the bus protocol's padding up to a multiple of alignment.
+void pad(std::string *message, std::size_t alignment)
+{
+    while (message->size() % alignment)
+        *message += '\0';
+}
+
+// The header fields of a method call, by the protocol's codes.
+const char kPathField = 1;
+const char kInterfaceField = 2;
+const char kMemberField = 3;
+const char kDestinationField = 6;
+
+// The protocol's 32-bit number, in the little-endian order the message
+// declares.
+void appendNumber(std::string *message, std::uint32_t number)
+{
+    for (int shift = 0; shift < 32; shift += 8)
+        *message += char((number >> shift) & 0xFF);
+}
+
+// One header field of a method call: its code, a one-letter signature
+// ("s" or "o") and the string value, each aligned as the protocol wants.
+void appendField(std::string *message, char code, char type, const std::string &value)
+{
+    pad(message, 8);
+    *message += code;
+    *message += '\1';
+    *message += type;
+    *message += '\0';
+    appendNumber(message, std::uint32_t(value.size()));
+    *message += value;
+    *message += '\0';
+}
+
+// The bus's own Hello method call, the first message every client sends
+// after BEGIN; the bus answers it with the client's unique name.
+std::string helloCall()
+{
+    std::string message;
+    message += 'l'; // little-endian numbers
+    message += '\1'; // a method call
+    message += '\0'; // no flags
+    message += '\1'; // protocol version
+    appendNumber(&message, 0); // no body
+    appendNumber(&message, 1); // the serial number
+    std::string fields;
+    const std::string bus = "org.freedesktop.DBus";
+    appendField(&fields, kPathField, 'o', "/org/freedesktop/DBus");
+    appendField(&fields, kDestinationField, 's', bus);
+    appendField(&fields, kInterfaceField, 's', bus);
+    appendField(&fields, kMemberField, 's', "Hello");
+    // The fields start at offset 16, a multiple of 8, so their own
+    // alignment holds within the whole message.
+    appendNumber(&message, std::uint32_t(fields.size()));
+    message += fields;
+    pad(&message, 8);
+    return message;
+}
+
+bool sendAll(int fd, const std::string &data, std::chrono::steady_clock::time_point deadline)
+{
+    std::size_t sent = 0;
+    while (sent < data.size()) {
+        if (!waitFor(fd, POLLOUT, deadline))
+            return false;
+        const ssize_t n = send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
+        if (n < 0 && errno != EAGAIN && errno != EINTR)
+            return false;
+        if (n > 0)
+            sent += std::size_t(n);
+    }
+    return true;
+}
+
+enum class Reply { Line, Closed, Silent };
+
+// The bus's answer to the authentication, up to its line end.
+Reply readLine(int fd, std::string *line, std::chrono::steady_clock::time_point deadline)
+{
+    // A line of the protocol is short; a longer one is no bus's.
+    const std::size_t kLongest = 512;
+    while (line->find("\r\n") == std::string::npos && line->size() < kLongest) {
+        if (!waitFor(fd, POLLIN, deadline))
+            return Reply::Silent;
+        char buffer[256];
+        const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR))
+            return Reply::Closed;
+        if (n > 0)
+            line->append(buffer, std::size_t(n));
+    }
+    return Reply::Line;
+}
+
+// The conversation on a socket whose connection was started.
+Probe converse(int fd, std::chrono::steady_clock::time_point deadline)
+{
+    if (!waitFor(fd, POLLOUT, deadline))
+        return Probe::Silent;
+    int error = 0;
+    socklen_t size = sizeof error;
+    const std::string request = authRequest();
+    if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0 || error != 0
+        || send(fd, request.data(), request.size(), MSG_NOSIGNAL) != ssize_t(request.size()))
+        return Probe::Unreachable;
+    std::string answer;
+    switch (readLine(fd, &answer, deadline)) {
+    case Reply::Silent:
+        return Probe::Silent;
+    case Reply::Closed:
+        return Probe::Answered;
+    case Reply::Line:
+        break;
+    }
+    if (answer.compare(0, 3, "OK ") != 0)
+        return Probe::Answered;
+    // A bus that hangs up here ends the library's wait too.
+    if (!sendAll(fd, "BEGIN\r\n" + helloCall(), deadline))
+        return std::chrono::steady_clock::now() < deadline ? Probe::Answered : Probe::Silent;
+    return waitFor(fd, POLLIN, deadline) ? Probe::Answered : Probe::Silent;
+}
+
+// Connects the non-blocking socket fd and asks the bus what every client
+// asks first: authentication, then Hello. An answer to Hello, or any end
+// to the conversation (a refusal, a closed connection), ends the bus
+// library's wait as well; a bus that takes the connection, or keeps it
+// pending, and goes silent at any step is silent: the library would wait
+// on it without a time limit. The socket is closed.
 Probe handshake(int fd, const sockaddr *address, socklen_t length, std::chrono::steady_clock::time_point deadline)
 {
     Probe result = Probe::Unreachable;
-    if (connect(fd, address, length) == 0 || errno == EINPROGRESS || errno == EAGAIN) {
-        int error = 0;
-        socklen_t size = sizeof error;
-        const std::string request = authRequest();
-        if (!waitFor(fd, POLLOUT, deadline))
-            result = Probe::Silent;
-        else if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0 || error != 0
-                 || send(fd, request.data(), request.size(), MSG_NOSIGNAL) != ssize_t(request.size()))
-            result = Probe::Unreachable;
-        else
-            result = waitFor(fd, POLLIN, deadline) ? Probe::Answered : Probe::Silent;
-    }
+    if (connect(fd, address, length) == 0 || errno == EINPROGRESS || errno == EAGAIN)
+        result = converse(fd, deadline);
     close(fd);
     return result;
 }

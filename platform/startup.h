@@ -49,8 +49,9 @@ enum class SessionBus { Answers, Silent, Missing };
 // How the session bus the toolkit would use stands, asked within
 // milliseconds: the entries of DBUS_SESSION_BUS_ADDRESS in order (a
 // transport that cannot be asked counts as answering) or, with that unset,
-// the socket "bus" in XDG_RUNTIME_DIR. Silent: it accepts, or keeps the
-// connection pending, and says nothing in time. Missing: nothing named can
+// the socket "bus" in XDG_RUNTIME_DIR, asked what every client asks first
+// (authentication, then the bus's Hello). Silent: it accepts, or keeps the
+// connection pending, and leaves either unanswered in time. Missing: nothing named can
 // be reached, where the bus library would start a bus of its own, and
 // always where there is no such bus. Called before the application object
 // exists.

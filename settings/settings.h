@@ -41,6 +41,8 @@ public:
     // cannot be used, keeps the defaults; a file that is there but could not
     // be read is remembered, and nothing is then saved over it.
     void load(const SettingsFile &file);
+    // Why the file could not be read at the last load; empty when it could.
+    QString readProblem() const { return _sReadProblem; }
     void apply(const Overrides &overrides);
     // Returns whether the file was really written; on failure the old file
     // stays as it was and errorText (if given) says why.

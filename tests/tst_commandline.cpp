@@ -7,6 +7,7 @@
 // see the saver there or end it. Arguments go through execve as raw
 // bytes, so non-UTF-8 arguments reach the program unchanged. Without a
 // display every mode must end at once with status 1 and one line.
+#include "app/commandline.h"
 #include "support/testmain.h"
 
 #include <QCoreApplication>
@@ -20,6 +21,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -155,6 +157,8 @@ private slots:
     void noDisplay();
     void answers_data();
     void answers();
+    void irregularFiles_data();
+    void irregularFiles();
 
 private:
     bool finish(const Child &child, const Arguments &arguments, QString *why);
@@ -379,6 +383,68 @@ void TestCommandLine::answers()
     QCOMPARE(child.readAllStandardError(), QByteArray());
     const QByteArray printed = child.readAllStandardOutput();
     QVERIFY2(printed.contains(output), printed.constData());
+}
+
+void TestCommandLine::irregularFiles_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("kept");
+    QTest::addColumn<int>("lines");
+    // "FIFO" and "regular" stand for files the test makes; /dev/zero never ends.
+    const QString fifo = QStringLiteral("FIFO");
+    const QString regular = QStringLiteral("regular");
+    const QString sheet = QStringLiteral("-stylesheet");
+    const QString mode = QStringLiteral("/c");
+    QTest::newRow("style sheet a FIFO") << QStringList { sheet, fifo, mode } << QStringList { mode } << 1;
+    QTest::newRow("style sheet /dev/zero, two dashes")
+        << QStringList { mode, QStringLiteral("--stylesheet"), QStringLiteral("/dev/zero") } << QStringList { mode } << 1;
+    QTest::newRow("style sheet joined, a folder")
+        << QStringList { QStringLiteral("-stylesheet=/"), mode } << QStringList { mode } << 1;
+    QTest::newRow("window icon a FIFO, style sheet regular")
+        << QStringList { QStringLiteral("-qwindowicon"), fifo, sheet, regular, mode }
+        << QStringList { sheet, regular, mode } << 1;
+    QTest::newRow("style sheet missing: the toolkit's own message")
+        << QStringList { sheet, QStringLiteral("/nonexistent/sheet.qss") }
+        << QStringList { sheet, QStringLiteral("/nonexistent/sheet.qss") } << 0;
+    QTest::newRow("option without its value") << QStringList { mode, sheet } << QStringList { mode, sheet } << 0;
+}
+
+// The toolkit's options that would read a file that is not a regular one
+// are taken out, each with a line; the rest of the command line stays.
+void TestCommandLine::irregularFiles()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, kept);
+    QFETCH(int, lines);
+    const QString fifo = _dir.filePath(QStringLiteral("sheet.fifo"));
+    const QString regular = _dir.filePath(QStringLiteral("sheet.qss"));
+    QVERIFY(QFileInfo::exists(fifo) || ::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+    QFile sheet(regular);
+    QVERIFY(sheet.open(QIODevice::WriteOnly));
+    sheet.close();
+    const auto placed = [&](QString argument) {
+        return argument == QLatin1String("FIFO") ? fifo : argument == QLatin1String("regular") ? regular : argument;
+    };
+    std::vector<QByteArray> storage { QByteArrayLiteral("Lumivane.scr") };
+    for (const QString &argument : arguments)
+        storage.push_back(QFile::encodeName(placed(argument)));
+    std::vector<char *> argv;
+    for (QByteArray &argument : storage)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    int argc = int(storage.size());
+    const QStringList said = CommandLine::dropIrregularFiles(&argc, argv.data());
+    QStringList left;
+    for (int i = 1; i < argc; ++i)
+        left << QFile::decodeName(argv[size_t(i)]);
+    QStringList expected;
+    for (const QString &argument : kept)
+        expected << placed(argument);
+    QCOMPARE(left, expected);
+    QCOMPARE(argv[size_t(argc)], nullptr);
+    QCOMPARE(said.size(), lines);
+    for (const QString &line : said)
+        QVERIFY2(line.contains(QLatin1String("not a regular file")), qPrintable(line));
 }
 
 LUMIVANE_TEST_MAIN(TestCommandLine)

@@ -14,10 +14,13 @@
 #include <QtTest>
 
 #include <cstring>
+#include <thread>
+#include <vector>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -56,15 +59,27 @@ int poolThreads(qint64 pid)
     return count;
 }
 
-// A listener that takes connections into its backlog and never reads or
-// answers: a session bus that accepts and stays silent.
+// A listener for a session bus that stays silent: with answerAuth false it
+// takes connections into its backlog and never reads or answers them; with
+// it true it accepts each, answers the authentication with OK as a bus
+// does, and then says nothing more, holding the connection open.
 class SilentListener
 {
 public:
+    explicit SilentListener(bool answerAuth = false)
+        : _answerAuth(answerAuth)
+    {
+    }
     ~SilentListener()
     {
-        if (_fd >= 0)
-            ::close(_fd);
+        if (_stop[1] >= 0)
+            (void)!::write(_stop[1], "x", 1);
+        if (_answerer.joinable())
+            _answerer.join();
+        for (int fd : { _fd, _stop[0], _stop[1] }) {
+            if (fd >= 0)
+                ::close(fd);
+        }
     }
     // The port on the loopback address, or 0.
     int listenTcp()
@@ -75,7 +90,7 @@ public:
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t length = sizeof address;
         if (_fd < 0 || ::bind(_fd, reinterpret_cast<sockaddr *>(&address), length) != 0 || ::listen(_fd, 16) != 0
-            || ::getsockname(_fd, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+            || ::getsockname(_fd, reinterpret_cast<sockaddr *>(&address), &length) != 0 || !startAnswering())
             return 0;
         return ntohs(address.sin_port);
     }
@@ -88,11 +103,68 @@ public:
         if (_fd < 0 || size_t(name.size()) >= sizeof address.sun_path)
             return false;
         std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
-        return ::bind(_fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 && ::listen(_fd, 16) == 0;
+        return ::bind(_fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 && ::listen(_fd, 16) == 0
+            && startAnswering();
     }
 
 private:
+    bool startAnswering()
+    {
+        if (!_answerAuth)
+            return true;
+        if (::pipe2(_stop, O_CLOEXEC) != 0)
+            return false;
+        _answerer = std::thread([this] { answer(); });
+        return true;
+    }
+    // Until the stop pipe is written: each client's authentication line is
+    // answered, and nothing after it.
+    void answer()
+    {
+        std::vector<int> clients;
+        std::vector<QByteArray> received;
+        for (;;) {
+            std::vector<pollfd> polled { { _stop[0], POLLIN, 0 }, { _fd, POLLIN, 0 } };
+            for (int client : clients)
+                polled.push_back({ client, POLLIN, 0 });
+            if (::poll(polled.data(), polled.size(), -1) < 0 && errno != EINTR)
+                break;
+            if (polled[0].revents)
+                break;
+            if (polled[1].revents) {
+                const int client = ::accept4(_fd, nullptr, nullptr, SOCK_CLOEXEC);
+                if (client >= 0) {
+                    clients.push_back(client);
+                    received.emplace_back();
+                }
+            }
+            for (size_t i = 0; i < clients.size(); ++i) {
+                if (!polled[i + 2].revents)
+                    continue;
+                char buffer[512];
+                const ssize_t n = ::read(clients[i], buffer, sizeof buffer);
+                if (n <= 0) {
+                    // Hung up: poll() passes over a negative descriptor.
+                    ::close(clients[i]);
+                    clients[i] = -1;
+                    continue;
+                }
+                const bool answered = received[i].contains("\r\n");
+                received[i].append(buffer, int(n));
+                if (!answered && received[i].contains("\r\n"))
+                    (void)!::write(clients[i], "OK 0123456789abcdef0123456789abcdef\r\n", 37);
+            }
+        }
+        for (int client : clients) {
+            if (client >= 0)
+                ::close(client);
+        }
+    }
+
+    const bool _answerAuth;
     int _fd = -1;
+    int _stop[2] = { -1, -1 };
+    std::thread _answerer;
 };
 
 } // namespace
@@ -107,6 +179,7 @@ private slots:
     void silentSessionBus_data();
     void silentSessionBus();
     void noSessionBus();
+    void answeringSessionBus();
     void processLimit_data();
     void processLimit();
     void tooFewProcesses_data();
@@ -117,6 +190,9 @@ private slots:
     void fewDescriptors();
     void noFileSize_data();
     void noFileSize();
+    void smallStack_data();
+    void smallStack();
+    void unreadableSettings();
 
 private:
     // The dialog: a viewable top-level smaller than the screen.
@@ -220,16 +296,23 @@ void TestLimits::silentSessionBus_data()
     QTest::addColumn<bool>("saver");
     QTest::addColumn<QString>("address");
     QTest::addColumn<bool>("inRuntimeDir");
+    QTest::addColumn<bool>("answersAuth");
     // "stopped" is the stopped dbus-daemon, "tcp" the test's own listener
-    // that takes connections into its backlog and never reads them.
-    QTest::newRow("/s, stopped bus") << true << QStringLiteral("stopped") << false;
-    QTest::newRow("dialog, stopped bus") << false << QStringLiteral("stopped") << false;
-    QTest::newRow("dialog, loopback TCP") << false << QStringLiteral("tcp:host=127.0.0.1,port=%1") << false;
-    QTest::newRow("/s, loopback TCP") << true << QStringLiteral("tcp:host=127.0.0.1,port=%1") << false;
+    // that takes connections into its backlog and never reads them, or
+    // with answersAuth one that accepts them, answers the authentication
+    // and then says nothing (the bus library's registration waits for good).
+    QTest::newRow("/s, stopped bus") << true << QStringLiteral("stopped") << false << false;
+    QTest::newRow("dialog, stopped bus") << false << QStringLiteral("stopped") << false << false;
+    QTest::newRow("dialog, loopback TCP") << false << QStringLiteral("tcp:host=127.0.0.1,port=%1") << false << false;
+    QTest::newRow("/s, loopback TCP") << true << QStringLiteral("tcp:host=127.0.0.1,port=%1") << false << false;
     QTest::newRow("dialog, behind an unreachable entry")
-        << false << QStringLiteral("unix:path=/nonexistent/bus;tcp:host=127.0.0.1,port=%1") << false;
-    QTest::newRow("dialog, unset, the runtime folder's bus") << false << QString() << true;
-    QTest::newRow("/s, unset, the runtime folder's bus") << true << QString() << true;
+        << false << QStringLiteral("unix:path=/nonexistent/bus;tcp:host=127.0.0.1,port=%1") << false << false;
+    QTest::newRow("dialog, unset, the runtime folder's bus") << false << QString() << true << false;
+    QTest::newRow("/s, unset, the runtime folder's bus") << true << QString() << true << false;
+    QTest::newRow("dialog, silent after authentication, loopback TCP")
+        << false << QStringLiteral("tcp:host=127.0.0.1,port=%1") << false << true;
+    QTest::newRow("dialog, silent after authentication, the runtime folder's bus")
+        << false << QString() << true << true;
 }
 
 void TestLimits::silentSessionBus()
@@ -237,11 +320,12 @@ void TestLimits::silentSessionBus()
     QFETCH(bool, saver);
     QFETCH(QString, address);
     QFETCH(bool, inRuntimeDir);
+    QFETCH(bool, answersAuth);
     QProcessEnvironment environment = _server.environment();
     environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
     QTemporaryDir runtimeDir;
     QVERIFY(runtimeDir.isValid());
-    SilentListener listener;
+    SilentListener listener(answersAuth);
     if (address == QLatin1String("stopped")) {
         if (_sBusAddress.isEmpty())
             QSKIP("no dbus-daemon to stand in for a session bus");
@@ -310,6 +394,36 @@ void TestLimits::noSessionBus()
         free(owner);
         QCOMPARE(ownerWindow, xcb_window_t(XCB_WINDOW_NONE));
     }
+}
+
+// A live bus answers the probe's questions in time: the dialog keeps it
+// for screen readers and says nothing about it.
+void TestLimits::answeringSessionBus()
+{
+    QProcess daemon;
+    daemon.start(QStringLiteral("dbus-daemon"), { QStringLiteral("--session"), QStringLiteral("--fork"),
+                                                  QStringLiteral("--print-address=1"), QStringLiteral("--print-pid=1") });
+    if (!daemon.waitForFinished(XServer::Timeout) || daemon.exitCode() != 0)
+        QSKIP("no dbus-daemon to be a session bus");
+    const QList<QByteArray> lines = daemon.readAllStandardOutput().split('\n');
+    QVERIFY(lines.size() >= 2);
+    const qint64 daemonPid = lines.at(1).trimmed().toLongLong();
+    const auto endDaemon = qScopeGuard([daemonPid] {
+        if (daemonPid > 0)
+            ::kill(pid_t(daemonPid), SIGTERM);
+    });
+    QProcessEnvironment environment = _server.environment();
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromLocal8Bit(lines.at(0).trimmed()));
+    LumivaneCopy copy;
+    QVERIFY(copy.isValid());
+    QProcess *run = copy.start({}, environment);
+    const xcb_window_t window = waitForDialog();
+    QVERIFY2(window != XCB_WINDOW_NONE, "no window; " + LumivaneCopy::describe(run));
+    QVERIFY(pressInto(window, "Escape"));
+    QVERIFY2(LumivaneCopy::waitForExit(run, XServer::Timeout), LumivaneCopy::describe(run));
+    QCOMPARE(run->exitCode(), 0);
+    const QByteArray errors = run->readAllStandardError();
+    QVERIFY2(!errors.contains("session bus"), errors.constData());
 }
 
 void TestLimits::processLimit_data()
@@ -627,6 +741,63 @@ void TestLimits::noFileSize()
     QVERIFY(pressInto(window, "Escape"));
     QVERIFY2(LumivaneCopy::waitForExit(&run, LumivaneCopy::EndTimeout), LumivaneCopy::describe(&run));
     QCOMPARE(run.exitCode(), 0);
+}
+
+void TestLimits::smallStack_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<int>("kibibytes");
+    QTest::newRow("dialog at 64 KiB") << QString() << 64;
+    QTest::newRow("/s at 16 KiB") << QStringLiteral("/s") << 16;
+}
+
+// A stack size limit too small for the mode (ulimit -s): one line that
+// names it and status 1, never a crash that says nothing.
+void TestLimits::smallStack()
+{
+    QFETCH(QString, mode);
+    QFETCH(int, kibibytes);
+    if (kSanitized)
+        QSKIP("the sanitizers' runtime sets itself up on the stack before the program's first check");
+    LumivaneCopy copy;
+    QVERIFY(copy.isValid());
+    QProcess run;
+    run.setProcessEnvironment(_server.environment());
+    run.start(QStringLiteral("prlimit"), QStringList { QStringLiteral("--stack=%1").arg(kibibytes * 1024), copy.program() }
+                                            + (mode.isEmpty() ? QStringList() : QStringList { mode }));
+    QVERIFY2(LumivaneCopy::waitForExit(&run, LumivaneCopy::EndTimeout), LumivaneCopy::describe(&run));
+    const QByteArray errors = run.readAllStandardError();
+    QCOMPARE(run.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(run.exitCode(), 1);
+    QVERIFY2(errors.count('\n') == 1 && errors.contains("stack size limit is " + QByteArray::number(kibibytes) + " KiB"),
+             errors.constData());
+}
+
+// A settings file the user may not read: the saver comes up late (the read
+// is tried again for a while) with the defaults, and says why on stderr.
+void TestLimits::unreadableSettings()
+{
+    if (geteuid() != 0)
+        QSKIP("needs root to run the program as another user");
+    LumivaneCopy copy;
+    QVERIFY(copy.isValid());
+    QVERIFY(shareWithUser(copy));
+    QVERIFY(copy.writeSettings("[General]\nColor1=#ff0000\n"));
+    QVERIFY(QFile::setPermissions(copy.settingsFile(), QFile::ReadOwner | QFile::WriteOwner));
+    QProcess run;
+    run.setProcessEnvironment(_server.environment());
+    run.start(QStringLiteral("setpriv"), { QStringLiteral("--reuid=%1").arg(QLatin1String(kUser)),
+                                           QStringLiteral("--regid=%1").arg(QLatin1String(kUser)),
+                                           QStringLiteral("--clear-groups"), copy.program(), QStringLiteral("/s") });
+    const xcb_window_t window = _server.waitForWindow(_screen);
+    QVERIFY2(window != XCB_WINDOW_NONE, "no window; " + LumivaneCopy::describe(&run));
+    QVERIFY(pressInto(window, "Escape"));
+    QVERIFY2(LumivaneCopy::waitForExit(&run, LumivaneCopy::EndTimeout), LumivaneCopy::describe(&run));
+    QCOMPARE(run.exitCode(), 0);
+    const QByteArray errors = run.readAllStandardError();
+    QVERIFY2(errors.count("settings file") == 1 && errors.contains(QFile::encodeName(copy.settingsFile()))
+                 && errors.contains("cannot be read"),
+             errors.constData());
 }
 
 QTEST_GUILESS_MAIN(TestLimits)

@@ -80,7 +80,7 @@ inline const QByteArray kStored("[General]\nColor1=#112233\nColor2=#445566\nColo
 #define LUMIVANE_DIALOG_TEST_MAIN(TestObject) \
     int main(int argc, char *argv[]) \
     { \
-        LumivaneTest::useDefaultPlatform(); \
+        LumivaneTest::prepareProcess(); \
         QApplication app(argc, argv); \
         TestObject test; \
         return QTest::qExec(&test, argc, argv); \

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "effect/rowbands.h"
+
 #include <QtTest>
 
 namespace LumivaneTest {
@@ -17,12 +19,21 @@ inline void useDefaultPlatform()
 #endif
 }
 
+// What every test program readies before its first test: the platform
+// above, and frames that never meet a pool thread ending idle (a slow test
+// on a busy machine idles past the toolkit's expiry time between frames).
+inline void prepareProcess()
+{
+    useDefaultPlatform();
+    RowBands::keepIdleThreads();
+}
+
 } // namespace LumivaneTest
 
-// QTEST_MAIN on the default platform above.
+// QTEST_MAIN, readied as above.
 #define LUMIVANE_TEST_MAIN(TestObject) \
     int main(int argc, char *argv[]) \
     { \
-        LumivaneTest::useDefaultPlatform(); \
+        LumivaneTest::prepareProcess(); \
         QTEST_MAIN_IMPL(TestObject) \
     }
