@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <shlobj.h>
+
 #include <string>
 
 namespace Platform {
@@ -200,7 +202,12 @@ QByteArray executableFolder()
 // Windows keeps per-user settings elsewhere; none are kept here.
 QByteArray userConfigFolder()
 {
-    return {};
+    // The user's roaming application data (%APPDATA%), where an installed
+    // copy keeps each user's settings.
+    wchar_t folder[MAX_PATH];
+    if (SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, folder) != S_OK)
+        return {};
+    return nativeFileName(QDir::fromNativeSeparators(QString::fromWCharArray(folder)));
 }
 
 FileKind readSmallFile(const QByteArray &nativePath, qint64 maximumSize, QByteArray *contents)

@@ -3,12 +3,21 @@
 // build option LUMIVANE_USER_SETTINGS, a definition on this file only, can
 // be tested by a test program that compiles it with the option on.
 #include "settingsfile.h"
+#include "settingslocation.h"
+
+#include "platform/writeaccess.h"
 
 SettingsFile SettingsFile::standardLocation()
 {
+    SettingsLocation::Facts facts;
 #ifdef LUMIVANE_USER_SETTINGS
-    return perUser();
-#else
-    return besideExecutable();
+    facts.perUserBuild = true;
 #endif
+    facts.perUserWhereUnwritable = SettingsLocation::PerUserWhereUnwritable;
+    const SettingsFile beside = besideExecutable();
+    // Only asked where the answer counts: the question may make and remove
+    // a file in the program's folder.
+    if (!facts.perUserBuild && facts.perUserWhereUnwritable)
+        facts.besideWritable = Platform::mayWriteFile(beside._path);
+    return SettingsLocation::choose(facts) == SettingsLocation::Place::PerUser ? perUser() : beside;
 }
