@@ -21,5 +21,6 @@ function(lumivane_windows_resources target)
   target_sources(${target} PRIVATE "${generated}/lumivane.rc")
   set_source_files_properties("${generated}/lumivane.rc" PROPERTIES OBJECT_DEPENDS
     "${LUMIVANE_ICON};${LUMIVANE_MANIFEST}")
-  set(LUMIVANE_WINDOWS_VERSION_DOTS "${LUMIVANE_VERSION_DOTS}" PARENT_SCOPE)
+  # For the scripts that check and package the build.
+  file(WRITE "${generated}/version.txt" "${LUMIVANE_VERSION}\n${LUMIVANE_VERSION_DOTS}\n")
 endfunction()
