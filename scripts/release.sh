@@ -84,7 +84,9 @@ uuid() { python3 -c 'import sys, uuid; print(uuid.uuid5(uuid.NAMESPACE_URL, "lum
 mkdir -p "$stage/msi"
 cp "$stage/zip/Lumivane.scr" resources/lumivane.ico "$stage/msi/"
 manufacturer=$(grep -m1 '^Copyright ' LICENSE | sed 's/^Copyright ([cC]) [0-9, -]* //')
-sed -e "s|@PRODUCT_CODE@|$(uuid "product $version")|" -e "s|@MSI_VERSION@|${numbers%.0}|" \
+msi_version=${numbers%.0}
+upgrade_code=$(sed -n 's/.*UpgradeCode="\([^"]*\)".*/\1/p' resources/windows/lumivane.wxs.in | tr 'a-f' 'A-F')
+sed -e "s|@PRODUCT_CODE@|$(uuid "product $version")|" -e "s|@MSI_VERSION@|$msi_version|" \
   -e "s|@MANUFACTURER@|$manufacturer|" -e "s|@VERSION@|$version|" \
   resources/windows/lumivane.wxs.in >"$stage/msi/lumivane.wxs"
 # wixl writes the current time and a random package code: both are fixed
@@ -97,7 +99,10 @@ sed -e "s|@PRODUCT_CODE@|$(uuid "product $version")|" -e "s|@MSI_VERSION@|${numb
   faketime "$stamp" msibuild lumivane.msi -q "UPDATE Component SET Condition='ALLUSERS AND SETSCREENSAVER' WHERE Component='MachineSetSaver'"
   faketime "$stamp" msibuild lumivane.msi -q "UPDATE Component SET Condition='NOT ALLUSERS' WHERE Component='UserSaver' OR Component='UserMenu'"
   faketime "$stamp" msibuild lumivane.msi -q "UPDATE Component SET Condition='NOT ALLUSERS AND SETSCREENSAVER' WHERE Component='UserSetSaver'"
-  faketime "$stamp" msibuild lumivane.msi -q "UPDATE Upgrade SET Attributes=513 WHERE ActionProperty='WIX_UPGRADE_DETECTED'"
+  # Attributes 513: migrate features, and the highest version included (a
+  # key column of the table, so the row is made anew).
+  faketime "$stamp" msibuild lumivane.msi -q "DELETE FROM Upgrade WHERE ActionProperty='WIX_UPGRADE_DETECTED'"
+  faketime "$stamp" msibuild lumivane.msi -q "INSERT INTO Upgrade (UpgradeCode, VersionMax, Attributes, ActionProperty) VALUES ('{$upgrade_code}', '$msi_version', 513, 'WIX_UPGRADE_DETECTED')"
   faketime "$stamp" msibuild lumivane.msi -s "Lumivane $version" "$manufacturer" "Intel;1033" \
     "{$(uuid "package $version" | tr 'a-f' 'A-F')}"
 )
