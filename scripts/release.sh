@@ -83,6 +83,8 @@ msi_name="Lumivane-$version-windows.msi"
 uuid() { python3 -c 'import sys, uuid; print(uuid.uuid5(uuid.NAMESPACE_URL, "lumivane:" + sys.argv[1]))' "$1"; }
 mkdir -p "$stage/msi"
 cp "$stage/zip/Lumivane.scr" resources/lumivane.ico "$stage/msi/"
+# The cabinet keeps each file's time.
+touch -d "$stamp" "$stage/msi"/*
 manufacturer=$(grep -m1 '^Copyright ' LICENSE | sed 's/^Copyright ([cC]) [0-9, -]* //')
 msi_version=${numbers%.0}
 upgrade_code=$(sed -n 's/.*UpgradeCode="\([^"]*\)".*/\1/p' resources/windows/lumivane.wxs.in | tr 'a-f' 'A-F')
@@ -110,7 +112,17 @@ sign "$stage/msi/lumivane.msi"
 cp "$stage/msi/lumivane.msi" "$out/$msi_name"
 
 step "The Debian package"
-deb=$(scripts/package.sh | tail -n 1)
+# LUMIVANE_RELEASE_DEB names a package scripts/package.sh has already made
+# of this commit (CI's), which is then not built again.
+if [ -n "${LUMIVANE_RELEASE_DEB:-}" ]; then
+  deb=$LUMIVANE_RELEASE_DEB
+  case $(basename "$deb") in
+    "lumivane_${version}-"*.deb) ;;
+    *) fail "$deb is no package of $version" ;;
+  esac
+else
+  deb=$(scripts/package.sh | tail -n 1)
+fi
 cp "$deb" "$out/"
 
 step "The source archive"
