@@ -51,7 +51,10 @@ sign() {
 
 step "Windows, 32-bit: Lumivane.scr"
 . "$root/scripts/winqt.sh"
-configure i686 build-win32 "${LUMIVANE_RELEASE_TESTS:-OFF}" >/dev/null
+# The tests stay as windows.sh configured them, so neither configures the
+# folder anew for the other.
+tests=$(sed -n 's/^LUMIVANE_BUILD_TESTS:BOOL=//p' build-win32/CMakeCache.txt 2>/dev/null || true)
+configure i686 build-win32 "${tests:-OFF}" >/dev/null
 cmake --build build-win32 --target Lumivane
 version=$(sed -n 1p build-win32/resources/version.txt)
 numbers=$(sed -n 2p build-win32/resources/version.txt)
