@@ -25,8 +25,13 @@ bool opensForWriting(const std::wstring &path, DWORD disposition, DWORD flags)
 {
     const HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
         nullptr, disposition, flags, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
-        return false;
+    if (handle == INVALID_HANDLE_VALUE) {
+        // Only a refusal of access answers no: a file another program
+        // holds open (a virus scanner) or any other trouble is the
+        // settings file's own business, told when it is read or saved.
+        const DWORD error = GetLastError();
+        return error != ERROR_ACCESS_DENIED && error != ERROR_WRITE_PROTECT;
+    }
     CloseHandle(handle);
     return true;
 }

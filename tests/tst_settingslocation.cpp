@@ -72,6 +72,7 @@ void TestSettingsLocation::mayWrite_data()
     QTest::newRow("writable file in a read-only folder") << true << 0644 << 0555 << true;
     QTest::newRow("missing file, writable folder") << false << 0 << 0755 << true;
     QTest::newRow("missing file, read-only folder") << false << 0 << 0555 << false;
+    QTest::newRow("missing file, folder not searchable") << false << 0 << 0666 << false;
 }
 
 void TestSettingsLocation::mayWrite()
