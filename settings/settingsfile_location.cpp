@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Where the settings file of this build is. Alone in its file so that the
-// build option LUMIVANE_USER_SETTINGS, a definition on this file only, can
-// be tested by a test program that compiles it with the option on.
+// build option LUMIVANE_USER_SETTINGS is a definition on this file only;
+// test programs choose either kind through SettingsLocation.
 #include "settingsfile.h"
 #include "settingslocation.h"
 
@@ -9,10 +9,13 @@
 
 SettingsFile SettingsFile::standardLocation()
 {
-    SettingsLocation::Facts facts;
 #ifdef LUMIVANE_USER_SETTINGS
-    facts.perUserBuild = true;
+    constexpr bool builtPerUser = true;
+#else
+    constexpr bool builtPerUser = false;
 #endif
+    SettingsLocation::Facts facts;
+    facts.perUserBuild = SettingsLocation::perUserBuild(builtPerUser);
     facts.perUserWhereUnwritable = SettingsLocation::PerUserWhereUnwritable;
     const SettingsFile beside = besideExecutable();
     // Only asked where the answer counts: the question may make and remove

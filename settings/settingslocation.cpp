@@ -1,6 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "settingslocation.h"
 
+namespace {
+
+// -1 until a test program overrides the build's choice.
+int perUserOverride = -1;
+
+} // namespace
+
 SettingsLocation::Place SettingsLocation::choose(const Facts &facts)
 {
     if (facts.perUserBuild)
@@ -10,4 +17,14 @@ SettingsLocation::Place SettingsLocation::choose(const Facts &facts)
     if (!facts.perUserWhereUnwritable || facts.besideWritable)
         return Place::BesideExecutable;
     return Place::PerUser;
+}
+
+bool SettingsLocation::perUserBuild(bool builtPerUser)
+{
+    return perUserOverride < 0 ? builtPerUser : perUserOverride == 1;
+}
+
+void SettingsLocation::overridePerUserBuild(bool perUser)
+{
+    perUserOverride = perUser ? 1 : 0;
 }

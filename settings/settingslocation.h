@@ -32,4 +32,11 @@ public:
 #endif
 
     static Place choose(const Facts &facts);
+
+    // Whether to choose as a build with per-user settings: as this build
+    // was made (builtPerUser), unless a test program said otherwise.
+    static bool perUserBuild(bool builtPerUser);
+    // For test programs, before any settings file is asked for: the
+    // choice of the other kind of build, whatever this one is.
+    static void overridePerUserBuild(bool perUser);
 };
