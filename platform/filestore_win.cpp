@@ -233,7 +233,7 @@ bool pathFault(const QByteArray &, QString *, QString *)
     return false;
 }
 
-bool replaceFile(const QByteArray &nativePath, const QByteArray &contents, qint64 maximumSize, bool,
+bool replaceFile(const QByteArray &nativePath, const QByteArray &contents, qint64 maximumSize, bool makeFolders,
                  WriteFailure *failure)
 {
     // Through a link, the file it names is replaced, in its own folder.
@@ -243,6 +243,12 @@ bool replaceFile(const QByteArray &nativePath, const QByteArray &contents, qint6
     const QString folder = QFileInfo(target).absolutePath();
     failure->folder = folder;
     failure->file = target;
+    // The user's own folder (%APPDATA%\Lumivane) on the first save; the
+    // profile's folders are the user's alone already.
+    if (makeFolders && !info.exists() && !QDir().mkpath(folder)) {
+        failure->reason = QStringLiteral("The folder could not be made.");
+        return false;
+    }
     if (info.exists() && !info.isWritable()) {
         failure->denied = true;
         failure->readOnlyFile = true;
