@@ -23,9 +23,9 @@ QString fileNameText(const QByteArray &nativePath);
 // trailing separator, whatever that folder's name holds; empty when the
 // system cannot tell it in its own form (then the toolkit's text is used).
 QByteArray executableFolder();
-// The user's configuration folder ($XDG_CONFIG_HOME, else ~/.config), as
-// an absolute path without a trailing separator; empty where the system
-// keeps no such folder or it cannot be found.
+// The user's configuration folder ($XDG_CONFIG_HOME, else ~/.config; on
+// Windows the roaming application data, %APPDATA%), as an absolute path
+// without a trailing separator; empty when it cannot be found.
 QByteArray userConfigFolder();
 
 enum class FileKind { Missing, Regular, NotRegular, TooLarge, Unreadable };

@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <shlobj.h>
+
 #include <string>
 
 namespace Platform {
@@ -200,7 +202,12 @@ QByteArray executableFolder()
 // Windows keeps per-user settings elsewhere; none are kept here.
 QByteArray userConfigFolder()
 {
-    return {};
+    // The user's roaming application data (%APPDATA%), where an installed
+    // copy keeps each user's settings.
+    wchar_t folder[MAX_PATH];
+    if (SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, folder) != S_OK)
+        return {};
+    return nativeFileName(QDir::fromNativeSeparators(QString::fromWCharArray(folder)));
 }
 
 FileKind readSmallFile(const QByteArray &nativePath, qint64 maximumSize, QByteArray *contents)
@@ -226,7 +233,7 @@ bool pathFault(const QByteArray &, QString *, QString *)
     return false;
 }
 
-bool replaceFile(const QByteArray &nativePath, const QByteArray &contents, qint64 maximumSize, bool,
+bool replaceFile(const QByteArray &nativePath, const QByteArray &contents, qint64 maximumSize, bool makeFolders,
                  WriteFailure *failure)
 {
     // Through a link, the file it names is replaced, in its own folder.
@@ -236,6 +243,12 @@ bool replaceFile(const QByteArray &nativePath, const QByteArray &contents, qint6
     const QString folder = QFileInfo(target).absolutePath();
     failure->folder = folder;
     failure->file = target;
+    // The user's own folder (%APPDATA%\Lumivane) on the first save; the
+    // profile's folders are the user's alone already.
+    if (makeFolders && !info.exists() && !QDir().mkpath(folder)) {
+        failure->reason = QStringLiteral("The folder could not be made.");
+        return false;
+    }
     if (info.exists() && !info.isWritable()) {
         failure->denied = true;
         failure->readOnlyFile = true;

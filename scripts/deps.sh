@@ -23,7 +23,8 @@ if [ "${1:-}" = "--test" ]; then
   packages="$packages
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix icoutils wine64 xz-utils file xscreensaver xscreensaver-data-extra x11-apps
   libxml2-utils libxcb-damage0-dev lintian man-db qtbase5-private-dev desktop-file-utils
-  wine32:i386"
+  wine32:i386
+  wixl msitools faketime zip unzip openssl python3"
 fi
 if [ "$test_run" = yes ]; then
   # The session bus launcher the bus library runs where no bus is named: the
@@ -91,6 +92,9 @@ if [ -n "$missing" ]; then
 fi
 
 [ "$test_run" = yes ] || exit 0
+
+# Authenticode signing of the release (scripts/release.sh), from backports.
+installed osslsigncode || apt_get install -y -q --no-install-recommends -t bookworm-backports osslsigncode
 
 # qemu-user 8 or later, from backports.
 qemu_version=$(dpkg-query -W -f='${Version}' qemu-user 2>/dev/null || true)

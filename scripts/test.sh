@@ -4,7 +4,8 @@
 # widget tests (offscreen), end-to-end tests on Xvfb (each test starts its
 # own X server), the Debian package, the row bands under ThreadSanitizer,
 # every test under AddressSanitizer, and the Windows builds (the 32-bit
-# deliverable, and the 64-bit build run under Wine).
+# deliverable, and the 64-bit build run under Wine), and the release (its
+# files, signatures and installer).
 set -eu
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -62,5 +63,8 @@ sanitized ctest --test-dir build-asan -L e2e --output-on-failure
 
 step "Windows builds, and the 64-bit one under Wine"
 scripts/windows.sh
+
+step "Release: dist/ signed with a throw-away certificate and checked; the installer under Wine"
+LUMIVANE_RELEASE_DEB=$(ls "$root"/build-deb/lumivane_*.deb) tests/release-test.sh
 
 step "All tests passed"

@@ -61,41 +61,8 @@ if [ "${LUMIVANE_SKIP_WINDOWS:-0}" = 1 ]; then
   exit 0
 fi
 
-qt_dir=""
-# A clone made from a checkout on the same machine finds the shared folder
-# beside the checkout it came from.
-origin=$(git -C "$root" config --get remote.origin.url 2>/dev/null || true)
-origin_shared=""
-[ -n "$origin" ] && [ -d "$origin" ] && origin_shared="$origin/../shared/qt5-mingw"
-for candidate in "${LUMIVANE_QT_MINGW:-}" "$root/../shared/qt5-mingw" "$origin_shared"; do
-  if [ -n "$candidate" ] && [ -f "$candidate/qt5.15.8-static-i686-w64-mingw32.tar.xz" ]; then
-    qt_dir=$(cd "$candidate" && pwd)
-    break
-  fi
-done
-[ -n "$qt_dir" ] \
-  || fail "no static Qt for MinGW found (set LUMIVANE_QT_MINGW to the folder of" \
-    "qt5.15.8-static-<arch>-w64-mingw32.tar.xz, or LUMIVANE_SKIP_WINDOWS=1 to skip the Windows builds)"
-
-# unpack_qt <arch> <build dir>: prints the unpacked Qt's folder.
-unpack_qt() {
-  name=qt5.15.8-static-$1-w64-mingw32
-  if [ ! -f "$2/$name/lib/cmake/Qt5/Qt5Config.cmake" ]; then
-    mkdir -p "$2"
-    tar -xJf "$qt_dir/$name.tar.xz" -C "$2"
-  fi
-  echo "$root/$2/$name"
-}
-
-# configure <arch> <build dir> <tests ON|OFF> [more cmake arguments]
-configure() {
-  arch=$1 dir=$2 tests=$3
-  shift 3
-  qt=$(unpack_qt "$arch" "$dir")
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLUMIVANE_WERROR=ON \
-    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-$arch.cmake" -DCMAKE_PREFIX_PATH="$qt" \
-    -DLUMIVANE_BUILD_TESTS="$tests" "$@"
-}
+# The static Qt found and unpacked, and configure().
+. "$root/scripts/winqt.sh"
 
 # The DLLs an executable imports, lower case, one per line.
 imports() {
@@ -130,11 +97,24 @@ check_deliverable() {
     || fail "string 1 is not \"Lumivane\""
   # Every string of the version record: names, then values where not empty.
   # Empty values print nothing, so any other text of four or more
-  # characters would show up here.
+  # characters would show up here. The versions are the build's
+  # (build-win32/resources/version.txt: the text, then the four numbers),
+  # the copyright LICENSE's.
   version=$(wrestool -x --raw --type=16 --language=1033 "$exe" | strings -el | tr '\n' '|')
   echo "version record: $version"
-  expected='VS_VERSION_INFO|StringFileInfo|040904B0|CompanyName|FileDescription|FileVersion|0.0.0.0|InternalName|LegalCopyright|OriginalFilename|Lumivane.scr|ProductName|Lumivane|ProductVersion|0.0.0.0|VarFileInfo|Translation|'
+  text_version=$(sed -n 1p build-win32/resources/version.txt)
+  numbers=$(sed -n 2p build-win32/resources/version.txt)
+  copyright=$(grep -m1 '^Copyright ' LICENSE)
+  expected="VS_VERSION_INFO|StringFileInfo|040904B0|CompanyName|FileDescription|Lumivane screen saver|FileVersion|$text_version|InternalName|Lumivane|LegalCopyright|$copyright|OriginalFilename|Lumivane.scr|ProductName|Lumivane|ProductVersion|$text_version|VarFileInfo|Translation|"
   [ "$version" = "$expected" ] || fail "unexpected version record; expected $expected"
+  # The numbers: the fixed part's file and product versions, as four
+  # 16-bit numbers after its signature 0xFEEF04BD.
+  fixed=$(wrestool -x --raw --type=16 --language=1033 "$exe" | od -An -v -tx1 | tr -d ' \n' \
+    | sed -n 's/.*bd04effe\(.\{8\}\)\(.\{16\}\)\(.\{16\}\).*/\2 \3/p')
+  expected_fixed=$(echo "$numbers" | awk -F. '{ printf "%02x%02x%02x%02x%02x%02x%02x%02x", \
+    $2 % 256, int($2 / 256), $1 % 256, int($1 / 256), $4 % 256, int($4 / 256), $3 % 256, int($3 / 256) }')
+  [ "$fixed" = "$expected_fixed $expected_fixed" ] || fail "the version numbers are not $numbers ($fixed)"
+  echo "version numbers: $numbers"
 
   # The application manifest, RT_MANIFEST 1: run as the invoker, the
   # Windows versions from 7 to 11 known, so no legacy redirection of
@@ -150,6 +130,8 @@ check_deliverable() {
     '>true/pm</dpiAware>' '>PerMonitorV2, PerMonitor</dpiAwareness>'; do
     grep -q -F "$line" build-win32/manifest.xml || fail "the manifest lacks $line"
   done
+  grep -q -F "name=\"Lumivane\" version=\"$numbers\"" build-win32/manifest.xml \
+    || fail "the manifest's assembly version is not $numbers"
   echo "manifest: asInvoker, Windows 7 to 11, per-monitor (V2, else V1) DPI aware"
 }
 

@@ -26,7 +26,13 @@ SettingsFile SettingsFile::perUser()
     const QByteArray folder = Platform::userConfigFolder();
     if (folder.isEmpty())
         return besideExecutable();
+    // Named as the system's own folders are: lower case in the XDG
+    // folder, as the program is named in Windows' application data.
+#ifdef Q_OS_WIN
+    SettingsFile file(folder + "/Lumivane/Lumivane.ini");
+#else
     SettingsFile file(folder + "/lumivane/Lumivane.ini");
+#endif
     file._perUser = true;
     return file;
 }

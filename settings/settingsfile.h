@@ -31,14 +31,17 @@ public:
     using Entries = IniText::Entries;
 
     // The file every mode reads and the dialog writes: perUser() in a build
-    // with LUMIVANE_USER_SETTINGS, else besideExecutable().
+    // with LUMIVANE_USER_SETTINGS, else besideExecutable(); on Windows
+    // perUser() where this user may not write beside the executable (see
+    // SettingsLocation).
     static SettingsFile standardLocation();
     // The file named name in the real folder of the running executable,
     // whatever that folder's name holds.
     static SettingsFile besideExecutable(const char *name = "Lumivane.ini");
     // $XDG_CONFIG_HOME/lumivane/Lumivane.ini, or under ~/.config when that
-    // is not set to an absolute path; the first save makes the folder.
-    // besideExecutable() where the system keeps no such folder (Windows).
+    // is not set to an absolute path; %APPDATA%\Lumivane\Lumivane.ini on
+    // Windows; the first save makes the folder. besideExecutable() where
+    // the system names no such folder.
     static SettingsFile perUser();
 
     // nativePath as the system names it: bytes on POSIX systems, UTF-8 on

@@ -11,7 +11,8 @@
 # preview-invalid, configure-owned, configure-owned-gone,
 # configure-minimised, configure-hung, configure-stale, configure-plain,
 # settings-unicode, settings-hidden, settings-in-place, settings-locked,
-# settings-kept. filelock.exe is looked for beside <hostwindow.exe>.
+# settings-kept, settings-appdata. filelock.exe is looked for beside
+# <hostwindow.exe>.
 # Expects DISPLAY and WINEPREFIX in the environment, and the Wine loader in
 # $LUMIVANE_WINE (default /usr/lib/wine/wine64).
 set -eu
@@ -365,6 +366,30 @@ settings-in-place)
     || fail "unexpected settings file: $(settings_file)"
   [ "$(ls -A "$folder")" = "$(printf 'Lumivane.ini\nLumivane.scr')" ] || fail "more files: $(ls -A "$folder")"
   echo "OK rewrote the settings file in place: $(settings_file | tr '\n' ' ')"
+  ;;
+settings-appdata)
+  # A copy in a folder this user may not write (immutable here, as the
+  # system folder or Program Files): OK saves the user's own file in
+  # %APPDATA%\Lumivane, and nothing beside the program.
+  folder="$work/fixed"
+  mkdir "$folder"
+  mv "$exe" "$folder/Lumivane.scr"
+  exe=$folder/Lumivane.scr
+  appdata=$(ls -d "$WINEPREFIX"/drive_c/users/*/AppData/Roaming | grep -v /Public/ | head -n 1)
+  [ -n "$appdata" ] || fail "the prefix has no user's application data"
+  user_file="$appdata/Lumivane/Lumivane.ini"
+  rm -rf "$appdata/Lumivane"
+  if ! chattr +i "$folder" 2>/dev/null; then
+    echo "SKIP: the file system of $work keeps no immutable folders (chattr +i)"
+    exit 0
+  fi
+  change_rate_then End Return
+  [ "$status" = 0 ] || fail "the dialog ended with status $status"
+  saved=$(tr -d '\r' <"$user_file" 2>/dev/null) || fail "OK wrote no $user_file"
+  rm -rf "$appdata/Lumivane"
+  printf '%s\n' "$saved" | grep -q -x 'Fps=100' || fail "unexpected settings file: $saved"
+  [ "$(ls -A "$folder")" = Lumivane.scr ] || fail "files beside the program: $(ls -A "$folder")"
+  echo "OK wrote the user's file in %APPDATA%\\Lumivane: $(printf '%s' "$saved" | tr '\n' ' ')"
   ;;
 settings-unicode)
   # A folder whose name no ANSI code page holds, and settings files as
