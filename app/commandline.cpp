@@ -74,11 +74,6 @@ void CommandLine::dropGeometryOptions(int *argc, char *argv[])
     dropValueOptions(argc, argv, { "geometry", "qwindowgeometry" });
 }
 
-void CommandLine::dropDisplayOption(int *argc, char *argv[])
-{
-    dropValueOptions(argc, argv, { "display" });
-}
-
 void CommandLine::dropValueOptions(int *argc, char *argv[], std::initializer_list<const char *> names)
 {
     int kept = 1;

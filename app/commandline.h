@@ -27,8 +27,6 @@ public:
     // Takes the toolkit's options that would place or size the first window
     // out of the command line (argc, argv as given to the constructor).
     static void dropGeometryOptions(int *argc, char *argv[]);
-    // Takes "-display name" out, for a platform that would not.
-    static void dropDisplayOption(int *argc, char *argv[]);
 
 private:
     static void dropValueOptions(int *argc, char *argv[], std::initializer_list<const char *> names);

@@ -106,8 +106,7 @@ int runSettings(Platform::WindowHandle owner)
 // readers unless it does not answer soon. None is started for it.
 void chooseSessionBus(const QByteArray &mode)
 {
-    // Mirrored windows have no screen reader to serve.
-    if (mode != "/s" && mode != "/p" && !Platform::windowsMirrored()) {
+    if (mode != "/s" && mode != "/p") {
         switch (Platform::sessionBusState(kSessionBusWait)) {
         case Platform::SessionBus::Answers:
             return;
@@ -139,7 +138,7 @@ int main(int argc, char *argv[])
     if (RunOptions::answer(commandLine.firstArgument()))
         return 0;
 #endif
-    const std::string refused = Platform::prepareForLimits(commandLine.platform());
+    const std::string refused = Platform::prepareForLimits();
     if (!refused.empty()) {
         std::fprintf(stderr, "Lumivane: %s\n", refused.c_str());
         return 1;
@@ -155,25 +154,13 @@ int main(int argc, char *argv[])
     // The saver covers each whole screen.
     if (modeBefore == "/s")
         CommandLine::dropGeometryOptions(&argc, argv);
-    // The mirror opens the display; the offscreen platform would take the
-    // option for an argument of ours.
-    const QByteArray display = commandLine.display();
-    if (Platform::windowsMirrored())
-        CommandLine::dropDisplayOption(&argc, argv);
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Lumivane Qt"));
-    if (Platform::windowsMirrored()) {
-        const std::string why = Platform::mirrorWindows(display.isNull() ? nullptr : display.constData());
-        if (!why.empty()) {
-            std::fprintf(stderr, "Lumivane: no display to open a window on (%s)\n", why.c_str());
-            return 1;
-        }
-    }
     const QStringList arguments = QCoreApplication::arguments();
     if (arguments.size() <= 1)
         return runSettings(0);
     const QString mode = arguments.at(1).toLower();
-    if (mode == QLatin1String("/s") && showsNoWindows() && !Platform::windowsMirrored()) {
+    if (mode == QLatin1String("/s") && showsNoWindows()) {
         std::fprintf(stderr, "Lumivane: no display to open a window on (the %s platform shows no windows)\n",
                      QGuiApplication::platformName().toLocal8Bit().constData());
         return 1;

@@ -186,17 +186,7 @@ std::string missingDisplay(const char *, const char *)
 
 // Windows has no descriptor or thread limit the toolkit would run into,
 // nor a signal for writes past a file size limit.
-std::string prepareForLimits(const char *)
-{
-    return {};
-}
-
-bool windowsMirrored()
-{
-    return false;
-}
-
-std::string mirrorWindows(const char *)
+std::string prepareForLimits()
 {
     return {};
 }

@@ -4,14 +4,11 @@
 // startup_x11.cpp, the watchers in visibilitywatcher_x11.cpp and
 // desktopwatcher_x11.cpp, the processor's names in processor_posix.cpp.
 // X has no screen-saver-running flag of its own, so that state is only
-// remembered. Everything that talks to the
-// X server is used only when the application runs on xcb, or offscreen with
-// its windows mirrored (where other programs' windows are looked at through
-// the mirror's connection); on other platforms (offscreen in the tests) the
+// remembered. Everything that talks to the X server is used only when the
+// application runs on xcb; on other platforms (offscreen in the tests) the
 // calls answer "no window".
 #include "platform.h"
 #include "visibilitywatcher_x11.h"
-#include "windowmirror_x11.h"
 
 #include <QGuiApplication>
 #include <QSet>
@@ -35,16 +32,6 @@ xcb_connection_t *connection()
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         return nullptr;
     return QX11Info::connection();
-}
-
-// The connection other programs' windows are looked at through: the
-// toolkit's, or the mirror's where the toolkit runs offscreen.
-xcb_connection_t *foreignConnection()
-{
-    if (xcb_connection_t *c = connection())
-        return c;
-    WindowMirror *mirror = WindowMirror::instance();
-    return mirror ? mirror->connection() : nullptr;
 }
 
 bool fitsWindowId(WindowHandle window)
@@ -109,7 +96,7 @@ WindowHandle hostFromNumber(std::int32_t number)
 
 bool windowExists(WindowHandle window)
 {
-    xcb_connection_t *c = foreignConnection();
+    xcb_connection_t *c = connection();
     if (!c || !fitsWindowId(window))
         return false;
     // GetGeometry answers for pixmaps too; only a window has attributes.
@@ -135,7 +122,7 @@ xcb_get_geometry_reply_t *geometryOf(xcb_connection_t *c, WindowHandle window)
 
 bool clientSize(WindowHandle window, int *width, int *height)
 {
-    xcb_get_geometry_reply_t *reply = geometryOf(foreignConnection(), window);
+    xcb_get_geometry_reply_t *reply = geometryOf(connection(), window);
     if (!reply)
         return false;
     *width = reply->width;
@@ -232,8 +219,6 @@ void adoptDpiAwareness(WindowHandle)
 
 bool embedWindow(WindowHandle child, WindowHandle host)
 {
-    if (WindowMirror *mirror = WindowMirror::instance())
-        return fitsWindowId(host) && mirror->embed(WId(child), xcb_window_t(host));
     if (!windowExists(host))
         return false;
     QWindow *own = nullptr;

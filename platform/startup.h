@@ -20,20 +20,10 @@ std::string missingDisplay(const char *platformOption, const char *displayOption
 // starts; returns why it cannot start at all, or empty. A write past the
 // file size limit then fails instead of ending the process. On X11: the
 // toolkit needs a few free file descriptors, and two threads beside the
-// main one (its X event reader and its session bus manager) to take input
-// through its X11 platform; with few descriptors free it goes on without
-// shared memory and the session bus (said on stderr). Where those threads
-// cannot start, the toolkit runs on its offscreen platform and
-// mirrorWindows() shows its windows; platformOption is the value of
-// "-platform" (null where not given), which no mirror overrides.
-std::string prepareForLimits(const char *platformOption);
-// Whether prepareForLimits() chose to mirror the toolkit's windows.
-bool windowsMirrored();
-// Shows the toolkit's top-level windows on the X display (named by
-// "-display", else DISPLAY) through a connection of this process's own,
-// read on the main thread, as long as the application object lives. Called
-// once it exists, where windowsMirrored(); returns why it cannot, or empty.
-std::string mirrorWindows(const char *display);
+// main one (its X event reader and its session bus manager), without which
+// it would wait for good; with few descriptors free it goes on without
+// shared memory and the session bus (said on stderr).
+std::string prepareForLimits();
 // Keeps the toolkit from loading an OpenGL driver as it starts, where it
 // would; nothing here draws with OpenGL. Called before the application
 // object exists.
