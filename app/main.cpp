@@ -10,6 +10,7 @@
 #include "runoptions.h"
 #include "saversession.h"
 #include "platform/nativewindow.h"
+#include "platform/sessionbus.h"
 #include "platform/startup.h"
 
 #include <QApplication>

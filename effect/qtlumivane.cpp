@@ -2,7 +2,8 @@
 #include "qtlumivane.h"
 
 #include "platform/framebuffer.h"
-#include "platform/platform.h"
+#include "platform/processor.h"
+#include "platform/visibility.h"
 #include "wavefield.h"
 
 #include <QBackingStore>

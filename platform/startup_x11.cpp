@@ -2,6 +2,7 @@
 // X11 side of what is settled before the toolkit starts: whether its
 // display can be opened, and what it loads as it starts.
 #include "startup.h"
+#include "sessionbus.h"
 
 #include <QByteArray>
 #include <QList>
