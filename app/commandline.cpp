@@ -22,6 +22,19 @@ bool toolkitOptionTakesValue(const QByteArray &option)
     return false;
 }
 
+// The toolkit's command-line switches that take no value; it takes them out
+// of the arguments the application sees, as it does the options above.
+bool toolkitSwitch(const QByteArray &option)
+{
+    static const char *const switches[] = { "reverse", "widgetcount", "testability", "nograb", "dograb", "sync" };
+    const QByteArray name = option.startsWith("--") ? option.mid(2) : option.mid(1);
+    for (const char *known : switches) {
+        if (name == known)
+            return true;
+    }
+    return name.startsWith("style=") || name.startsWith("stylesheet=") || name.startsWith("qmljsdebugger=");
+}
+
 } // namespace
 
 CommandLine::CommandLine(int argc, char *argv[])
@@ -39,10 +52,10 @@ QByteArray CommandLine::mode() const
 {
     for (int i = 1; i < _iArgc; ++i) {
         const QByteArray argument(_ppArgv[i]);
-        if (!argument.startsWith('-'))
-            return argument.toLower();
         if (toolkitOptionTakesValue(argument))
             ++i;
+        else if (!toolkitSwitch(argument))
+            return argument.toLower();
     }
     return {};
 }

@@ -18,7 +18,8 @@ public:
     // The first argument as a terminal wrote it (empty when there is none).
     QString firstArgument() const;
     // The mode switch as the application object will see it (first argument
-    // once the toolkit took its options), lower case; empty when there is none.
+    // once the toolkit took its options), lower case; empty when there is
+    // none. The one place the mode is read.
     QByteArray mode() const;
     // The value of "-platform name" or "-display name"; null when not given.
     const char *platform() const;

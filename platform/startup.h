@@ -28,5 +28,9 @@ std::string prepareForLimits();
 // would; nothing here draws with OpenGL. Called before the application
 // object exists.
 void leaveOutOpenGl();
+// Whether a terminal's question (--help, --version) is answered on stdout:
+// on X11 the program is started from terminals, where a Windows program
+// with windows has no console to answer on and opens its dialog instead.
+bool answersTerminal();
 
 } // namespace Platform

@@ -21,4 +21,9 @@ void leaveOutOpenGl()
 {
 }
 
+bool answersTerminal()
+{
+    return false;
+}
+
 } // namespace Platform

@@ -176,4 +176,9 @@ void leaveOutOpenGl()
         qputenv("QT_XCB_GL_INTEGRATION", "none");
 }
 
+bool answersTerminal()
+{
+    return true;
+}
+
 } // namespace Platform

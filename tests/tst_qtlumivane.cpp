@@ -450,11 +450,10 @@ void TestQtLumivane::bandThreadsOutliveFrames()
         ids.sort();
         return ids;
     };
-#ifndef Q_OS_LINUX
     // Elsewhere (under Wine too, where /proc is the host's view) the path
     // does not list this process's threads.
-    QSKIP("thread ids are read from Linux's /proc/self/task");
-#endif
+    if (QSysInfo::kernelType() != QLatin1String("linux"))
+        QSKIP("thread ids are read from Linux's /proc/self/task");
     if (threadIds().isEmpty())
         QSKIP("no /proc/self/task here");
     // Threads of widgets gone before may still be on their way out, so
