@@ -6,7 +6,6 @@
 #include "platform/visibility.h"
 #include "wavefield.h"
 
-#include <QBackingStore>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPaintEvent>
@@ -16,7 +15,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdio>
 
 namespace {
 
@@ -154,45 +152,12 @@ QPaintEngine *QtLumivane::paintEngine() const
     // Painting on screen, the frame buffer puts the pixels; Qt paints
     // nothing. Asked before the attribute is set, too: Windows takes the
     // attribute only from a widget that has no engine.
-    return bufferPaints(this, *_pFrameBuffer) ? nullptr : QWidget::paintEngine();
+    return _pFrameBuffer->paintsItself(this) ? nullptr : QWidget::paintEngine();
 }
 
 void QtLumivane::paintEvent(QPaintEvent *event)
 {
-    paintFrame(this, *_pFrameBuffer, event->rect());
-}
-
-bool QtLumivane::bufferPaints(const QWidget *widget, const FrameBuffer &buffer)
-{
-    return buffer.direct() && widget->isWindow();
-}
-
-void QtLumivane::paintFrame(QWidget *widget, FrameBuffer &buffer, const QRect &area)
-{
-    if (widget->testAttribute(Qt::WA_PaintOnScreen)) {
-        // The image has a pixel per device pixel only at a ratio of 1.
-        if (widget->devicePixelRatioF() == 1.0 && buffer.put(Platform::WindowHandle(widget->winId()), area))
-            return;
-        // Refused: this frame and all after it go through Qt's painting.
-        widget->setAttribute(Qt::WA_PaintOnScreen, false);
-        widget->update();
-        return;
-    }
-    // A visual the toolkit has no image format for (8-bit PseudoColor)
-    // leaves the backing store without pixels: nothing can be shown, and
-    // every paint, ours and the toolkit's own, would complain per frame.
-    QBackingStore *store = widget->backingStore();
-    if (store && store->paintDevice() && !store->paintDevice()->paintEngine()) {
-        static bool said = false;
-        if (!said)
-            std::fprintf(stderr, "Lumivane: the toolkit has no pixels for this window (its visual, or no memory); "
-                                 "it stays empty\n");
-        said = true;
-        widget->setUpdatesEnabled(false);
-        return;
-    }
-    QPainter painter(widget);
-    painter.drawImage(QPoint(0, 0), *buffer.image());
+    _pFrameBuffer->paint(this, event->rect());
 }
 
 void QtLumivane::showEvent(QShowEvent *)

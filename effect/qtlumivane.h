@@ -101,12 +101,6 @@ public:
     }
     static QVector<OverlayLine> overlayLines(const Statistics &_statistics);
 
-    // How a window shows a frame buffer's image: this widget's paint path,
-    // shared with the tool that measures what showing a frame costs.
-    // Whether Qt paints nothing because the buffer puts the pixels itself:
-    static bool bufferPaints(const QWidget *widget, const FrameBuffer &buffer);
-    // Paints area of the buffer's image from the widget's paintEvent.
-    static void paintFrame(QWidget *widget, FrameBuffer &buffer, const QRect &area);
     // The process-wide frame counter: the frame time of the next tick.
     static int frameCounter();
     static void setFrameCounter(const int &_iValue);
