@@ -248,9 +248,9 @@ void QtLumivane::renderFrame(const int &_iTime)
     update();
 }
 
-QtLumivane::Statistics QtLumivane::statistics() const
+OverlayText::Statistics QtLumivane::statistics() const
 {
-    Statistics s;
+    OverlayText::Statistics s;
     s.sArchitecture = QString::fromStdString(Platform::processorArchitecture());
     s.sIdentifier = QString::fromStdString(Platform::processorIdentifier());
     s.iThreadMode = _iThreadMode;
@@ -264,46 +264,6 @@ QtLumivane::Statistics QtLumivane::statistics() const
     return s;
 }
 
-QVector<QtLumivane::OverlayLine> QtLumivane::overlayLines(const Statistics &_statistics)
-{
-    QString threads;
-    switch (_statistics.iThreadMode) {
-    case 0:
-        threads = QStringLiteral("Using main thread");
-        break;
-    case 1:
-        threads = QStringLiteral("Using %1 threads").arg(2);
-        break;
-    default:
-        threads = QStringLiteral("Using ideal: %1 threads").arg(_statistics.iIdealThreads);
-        break;
-    }
-    const float megapixels = float(double(qint64(_statistics.iWidth) * _statistics.iHeight) * 1e-6);
-    const double meanTime = _statistics.dRenderTime / _statistics.iFrames;
-    const double maximum = 1000.0 / meanTime;
-    const double percent = maximum * 100.0 / _statistics.iFps;
-    const int h = _statistics.iHeight;
-    QVector<OverlayLine> lines {
-        { 20, QStringLiteral("%1 %2").arg(_statistics.sArchitecture, _statistics.sIdentifier) },
-        { 60, threads },
-        { 80, QStringLiteral("Frame %1 x %2 | %3 MPix").arg(_statistics.iWidth).arg(_statistics.iHeight).arg(double(megapixels), 0, 'g', -1) },
-        { 100, QStringLiteral("Target: %1 fps").arg(_statistics.iFps) },
-        { 140, QStringLiteral("Render: %1").arg(_statistics.iFrames) },
-        { 160, QStringLiteral("Maximum: %1 fps (%2 %)").arg(maximum, 0, 'f', 0).arg(percent, 0, 'f', 0) },
-        { 180, QStringLiteral("Render time: %1 ms").arg(meanTime, 0, 'f', 0) },
-    };
-    if (!_statistics.bKeysLegend)
-        return lines;
-    lines += {
-        { h - 100, QStringLiteral("-   0   - Main thread") },
-        { h - 80, QStringLiteral("-   1   - 2 threads") },
-        { h - 60, QStringLiteral("-   2   - Ideal number of threads") },
-        { h - 40, QStringLiteral("-   t   - Toggles timer %1 fps / Maximum").arg(_statistics.iFps) },
-        { h - 20, QStringLiteral("- Space - Toggles text on / off") },
-    };
-    return lines;
-}
-
 void QtLumivane::drawOverlay()
 {
     if (_pImage->isNull())
@@ -313,6 +273,6 @@ void QtLumivane::drawOverlay()
     font.setFamily(QStringLiteral("Dina"));
     painter.setFont(font);
     painter.setPen(QPen(QColor(Qt::white)));
-    for (const OverlayLine &line : overlayLines(statistics()))
+    for (const OverlayText::Line &line : OverlayText::lines(statistics()))
         painter.drawText(QPointF(10, line.first), line.second);
 }

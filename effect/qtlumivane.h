@@ -2,6 +2,7 @@
 #pragma once
 
 #include "rowbands.h"
+#include "overlaytext.h"
 #include "settings/settings.h"
 #include "settings/settingsfile.h"
 
@@ -28,25 +29,6 @@ class QtLumivane : public QWidget
     Q_OBJECT
 
 public:
-    // What the statistics overlay shows; kept apart so the text can be
-    // built (and checked) without painting.
-    struct Statistics
-    {
-        QString sArchitecture;
-        QString sIdentifier;
-        int iThreadMode = 2;
-        int iIdealThreads = 1;
-        int iWidth = 0;
-        int iHeight = 0;
-        int iFps = Settings::DefaultFps;
-        int iFrames = 0;
-        double dRenderTime = 0.0;
-        // The legend of the command keys, shown only where the keys reach
-        // the widget.
-        bool bKeysLegend = true;
-    };
-    using OverlayLine = QPair<int, QString>; // baseline y, text
-
     static constexpr int DefaultFps = Settings::DefaultFps;
 
     // The settings file's values, with overrides over them (the options of
@@ -99,7 +81,6 @@ public:
     {
         return RowBands::splitBands(_iMode, _iJobs, _iHeight);
     }
-    static QVector<OverlayLine> overlayLines(const Statistics &_statistics);
 
     // The process-wide frame counter: the frame time of the next tick.
     static int frameCounter();
@@ -129,7 +110,7 @@ private slots:
 private:
     void prepareImageAccess();
     void drawOverlay();
-    Statistics statistics() const;
+    OverlayText::Statistics statistics() const;
 
     int _iIdealThreads;
     bool _bText = false;
