@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 # Makes the README's animation from the render tool's frames:
 #   tools/make-animation.sh <lumivane-render> <output.gif>
-# Needs ImageMagick's convert.
+# Needs ImageMagick's convert (or the one CONVERT names).
 set -eu
 render=${1:?usage: make-animation.sh <lumivane-render> <output.gif>}
 output=${2:?usage: make-animation.sh <lumivane-render> <output.gif>}
@@ -17,4 +17,4 @@ while [ "$i" -lt "$frames" ]; do
   "$render" --size "$size" --time $((i * step)) -o "$dir/$(printf %03d "$i").png" >/dev/null
   i=$((i + 1))
 done
-/usr/bin/convert -delay "$delay" -loop 0 "$dir"/*.png -layers Optimize "$output"
+"${CONVERT:-convert}" -delay "$delay" -loop 0 "$dir"/*.png -layers Optimize "$output"
