@@ -43,6 +43,19 @@ bool isIrregularFile(const QByteArray &path)
     return file.exists() && !file.isFile();
 }
 
+// The toolkit's command-line switches that take no value; it takes them out
+// of the arguments the application sees, as it does the options above.
+bool toolkitSwitch(const QByteArray &option)
+{
+    static const char *const switches[] = { "reverse", "widgetcount", "testability", "nograb", "dograb", "sync" };
+    const QByteArray name = option.startsWith("--") ? option.mid(2) : option.mid(1);
+    for (const char *known : switches) {
+        if (name == known)
+            return true;
+    }
+    return name.startsWith("style=") || name.startsWith("stylesheet=") || name.startsWith("qmljsdebugger=");
+}
+
 } // namespace
 
 CommandLine::CommandLine(int argc, char *argv[])
@@ -60,10 +73,10 @@ QByteArray CommandLine::mode() const
 {
     for (int i = 1; i < _iArgc; ++i) {
         const QByteArray argument(_ppArgv[i]);
-        if (!argument.startsWith('-'))
-            return argument.toLower();
         if (toolkitOptionTakesValue(argument))
             ++i;
+        else if (!toolkitSwitch(argument))
+            return argument.toLower();
     }
     return {};
 }
@@ -93,11 +106,6 @@ const char *CommandLine::display() const
 void CommandLine::dropGeometryOptions(int *argc, char *argv[])
 {
     dropValueOptions(argc, argv, { "geometry", "qwindowgeometry" });
-}
-
-void CommandLine::dropDisplayOption(int *argc, char *argv[])
-{
-    dropValueOptions(argc, argv, { "display" });
 }
 
 QStringList CommandLine::dropIrregularFiles(int *argc, char *argv[])

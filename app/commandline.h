@@ -19,7 +19,8 @@ public:
     // The first argument as a terminal wrote it (empty when there is none).
     QString firstArgument() const;
     // The mode switch as the application object will see it (first argument
-    // once the toolkit took its options), lower case; empty when there is none.
+    // once the toolkit took its options), lower case; empty when there is
+    // none. The one place the mode is read.
     QByteArray mode() const;
     // The value of "-platform name" or "-display name"; null when not given.
     const char *platform() const;
@@ -28,8 +29,6 @@ public:
     // Takes the toolkit's options that would place or size the first window
     // out of the command line (argc, argv as given to the constructor).
     static void dropGeometryOptions(int *argc, char *argv[]);
-    // Takes "-display name" out, for a platform that would not.
-    static void dropDisplayOption(int *argc, char *argv[]);
     // Takes out the toolkit's options that name a file it reads ("-stylesheet",
     // "-qwindowicon") where that file exists and is not a regular one: a
     // FIFO would hold the start for good, a device feed it without end.

@@ -2,10 +2,10 @@
 #include "qtlumivane.h"
 
 #include "platform/framebuffer.h"
-#include "platform/platform.h"
+#include "platform/processor.h"
+#include "platform/visibility.h"
 #include "wavefield.h"
 
-#include <QBackingStore>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
@@ -16,7 +16,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdio>
 
 namespace {
 
@@ -167,45 +166,12 @@ QPaintEngine *QtLumivane::paintEngine() const
     // Painting on screen, the frame buffer puts the pixels; Qt paints
     // nothing. Asked before the attribute is set, too: Windows takes the
     // attribute only from a widget that has no engine.
-    return bufferPaints(this, *_pFrameBuffer) ? nullptr : QWidget::paintEngine();
+    return _pFrameBuffer->paintsItself(this) ? nullptr : QWidget::paintEngine();
 }
 
 void QtLumivane::paintEvent(QPaintEvent *event)
 {
-    paintFrame(this, *_pFrameBuffer, event->rect());
-}
-
-bool QtLumivane::bufferPaints(const QWidget *widget, const FrameBuffer &buffer)
-{
-    return buffer.direct() && widget->isWindow();
-}
-
-void QtLumivane::paintFrame(QWidget *widget, FrameBuffer &buffer, const QRect &area)
-{
-    if (widget->testAttribute(Qt::WA_PaintOnScreen)) {
-        // The image has a pixel per device pixel only at a ratio of 1.
-        if (widget->devicePixelRatioF() == 1.0 && buffer.put(Platform::WindowHandle(widget->winId()), area))
-            return;
-        // Refused: this frame and all after it go through Qt's painting.
-        widget->setAttribute(Qt::WA_PaintOnScreen, false);
-        widget->update();
-        return;
-    }
-    // A visual the toolkit has no image format for (8-bit PseudoColor)
-    // leaves the backing store without pixels: nothing can be shown, and
-    // every paint, ours and the toolkit's own, would complain per frame.
-    QBackingStore *store = widget->backingStore();
-    if (store && store->paintDevice() && !store->paintDevice()->paintEngine()) {
-        static bool said = false;
-        if (!said)
-            std::fprintf(stderr, "Lumivane: the toolkit has no pixels for this window (its visual, or no memory); "
-                                 "it stays empty\n");
-        said = true;
-        widget->setUpdatesEnabled(false);
-        return;
-    }
-    QPainter painter(widget);
-    painter.drawImage(QPoint(0, 0), *buffer.image());
+    _pFrameBuffer->paint(this, event->rect());
 }
 
 void QtLumivane::showEvent(QShowEvent *)
@@ -296,9 +262,9 @@ void QtLumivane::renderFrame(const int &_iTime)
     update();
 }
 
-QtLumivane::Statistics QtLumivane::statistics() const
+OverlayText::Statistics QtLumivane::statistics() const
 {
-    Statistics s;
+    OverlayText::Statistics s;
     s.sArchitecture = QString::fromStdString(Platform::processorArchitecture());
     s.sIdentifier = QString::fromStdString(Platform::processorIdentifier());
     s.iThreadMode = _iThreadMode;
@@ -312,46 +278,6 @@ QtLumivane::Statistics QtLumivane::statistics() const
     return s;
 }
 
-QVector<QtLumivane::OverlayLine> QtLumivane::overlayLines(const Statistics &_statistics)
-{
-    QString threads;
-    switch (_statistics.iThreadMode) {
-    case 0:
-        threads = QStringLiteral("Using main thread");
-        break;
-    case 1:
-        threads = QStringLiteral("Using %1 threads").arg(2);
-        break;
-    default:
-        threads = QStringLiteral("Using ideal: %1 threads").arg(_statistics.iIdealThreads);
-        break;
-    }
-    const float megapixels = float(double(qint64(_statistics.iWidth) * _statistics.iHeight) * 1e-6);
-    const double meanTime = _statistics.dRenderTime / _statistics.iFrames;
-    const double maximum = 1000.0 / meanTime;
-    const double percent = maximum * 100.0 / _statistics.iFps;
-    const int h = _statistics.iHeight;
-    QVector<OverlayLine> lines {
-        { 20, QStringLiteral("%1 %2").arg(_statistics.sArchitecture, _statistics.sIdentifier) },
-        { 60, threads },
-        { 80, QStringLiteral("Frame %1 x %2 | %3 MPix").arg(_statistics.iWidth).arg(_statistics.iHeight).arg(double(megapixels), 0, 'g', -1) },
-        { 100, QStringLiteral("Target: %1 fps").arg(_statistics.iFps) },
-        { 140, QStringLiteral("Render: %1").arg(_statistics.iFrames) },
-        { 160, QStringLiteral("Maximum: %1 fps (%2 %)").arg(maximum, 0, 'f', 0).arg(percent, 0, 'f', 0) },
-        { 180, QStringLiteral("Render time: %1 ms").arg(meanTime, 0, 'f', 0) },
-    };
-    if (!_statistics.bKeysLegend)
-        return lines;
-    lines += {
-        { h - 100, QStringLiteral("-   0   - Main thread") },
-        { h - 80, QStringLiteral("-   1   - 2 threads") },
-        { h - 60, QStringLiteral("-   2   - Ideal number of threads") },
-        { h - 40, QStringLiteral("-   t   - Toggles timer %1 fps / Maximum").arg(_statistics.iFps) },
-        { h - 20, QStringLiteral("- Space - Toggles text on / off") },
-    };
-    return lines;
-}
-
 void QtLumivane::drawOverlay()
 {
     if (_pImage->isNull())
@@ -361,6 +287,6 @@ void QtLumivane::drawOverlay()
     font.setFamily(QStringLiteral("Dina"));
     painter.setFont(font);
     painter.setPen(QPen(QColor(Qt::white)));
-    for (const OverlayLine &line : overlayLines(statistics()))
+    for (const OverlayText::Line &line : OverlayText::lines(statistics()))
         painter.drawText(QPointF(10, line.first), line.second);
 }

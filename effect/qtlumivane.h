@@ -2,6 +2,7 @@
 #pragma once
 
 #include "rowbands.h"
+#include "overlaytext.h"
 #include "settings/settings.h"
 #include "settings/settingsfile.h"
 
@@ -28,25 +29,6 @@ class QtLumivane : public QWidget
     Q_OBJECT
 
 public:
-    // What the statistics overlay shows; kept apart so the text can be
-    // built (and checked) without painting.
-    struct Statistics
-    {
-        QString sArchitecture;
-        QString sIdentifier;
-        int iThreadMode = 2;
-        int iIdealThreads = 1;
-        int iWidth = 0;
-        int iHeight = 0;
-        int iFps = Settings::DefaultFps;
-        int iFrames = 0;
-        double dRenderTime = 0.0;
-        // The legend of the command keys, shown only where the keys reach
-        // the widget.
-        bool bKeysLegend = true;
-    };
-    using OverlayLine = QPair<int, QString>; // baseline y, text
-
     static constexpr int DefaultFps = Settings::DefaultFps;
 
     // The settings file's values, with overrides over them (the options of
@@ -99,14 +81,7 @@ public:
     {
         return RowBands::splitBands(_iMode, _iJobs, _iHeight);
     }
-    static QVector<OverlayLine> overlayLines(const Statistics &_statistics);
 
-    // How a window shows a frame buffer's image: this widget's paint path,
-    // shared with the tool that measures what showing a frame costs.
-    // Whether Qt paints nothing because the buffer puts the pixels itself:
-    static bool bufferPaints(const QWidget *widget, const FrameBuffer &buffer);
-    // Paints area of the buffer's image from the widget's paintEvent.
-    static void paintFrame(QWidget *widget, FrameBuffer &buffer, const QRect &area);
     // The process-wide frame counter: the frame time of the next tick.
     static int frameCounter();
     static void setFrameCounter(const int &_iValue);
@@ -140,7 +115,7 @@ private:
     void sayReadProblem() const;
     void prepareImageAccess();
     void drawOverlay();
-    Statistics statistics() const;
+    OverlayText::Statistics statistics() const;
 
     int _iIdealThreads;
     bool _bText = false;

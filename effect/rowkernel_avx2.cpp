@@ -55,7 +55,7 @@ int RowKernels::renderAvx2(const RowSpan &row, std::uint32_t *out)
     const Terms k = {
         _mm256_set1_pd(row.ring), _mm256_set1_pd(row.time), _mm256_set1_pd(double(WaveConstants::IndexScale)),
         _mm256_set1_pd(row.wave), _mm256_set1_pd(row.paletteScale),
-        _mm_set1_epi32(1023), _mm_set1_epi32(WaveConstants::FastSqrtBias),
+        _mm_set1_epi32(WaveConstants::TableSize - 1), _mm_set1_epi32(WaveConstants::FastSqrtBias),
     };
     // Two passes: a gather whose indexes come straight from another gather
     // ran three times slower than this on the processors measured.

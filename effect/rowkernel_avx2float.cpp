@@ -103,7 +103,7 @@ int RowKernels::renderAvx2Float(const RowSpan &row, std::uint32_t *out)
         _mm256_set1_ps(paletteScale),
         _mm256_set1_ps(paletteScale * PaletteGuard),
         _mm256_set1_ps(1.0f),
-        _mm256_set1_epi32(1023),
+        _mm256_set1_epi32(WaveConstants::TableSize - 1),
         _mm256_set1_epi32(WaveConstants::FastSqrtBias),
     };
 

@@ -60,7 +60,7 @@ int RowKernels::renderAvx512(const RowSpan &row, std::uint32_t *out)
     const Terms k = {
         _mm512_set1_pd(row.ring), _mm512_set1_pd(row.time), _mm512_set1_pd(double(WaveConstants::IndexScale)),
         _mm512_set1_pd(row.wave), _mm512_set1_pd(row.paletteScale),
-        _mm256_set1_epi32(1023), _mm256_set1_epi32(WaveConstants::FastSqrtBias),
+        _mm256_set1_epi32(WaveConstants::TableSize - 1), _mm256_set1_epi32(WaveConstants::FastSqrtBias),
     };
     // Two passes: a gather whose indexes come straight from another gather
     // stalls this processor family (three times slower in one pass).

@@ -11,6 +11,9 @@
 
 namespace WaveConstants {
 
+// Entries of the sine and cosine tables; a power of two, so that an index
+// wraps by masking with TableSize - 1.
+constexpr int TableSize = 1024;
 // The nearest float to 1024/(2*pi): scales an angle to a sine table index.
 constexpr float IndexScale = 162.97466f;
 // Added to half a float's bits, this gives the fast square root.

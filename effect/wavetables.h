@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "waveconstants.h"
+
 // The trigonometric tables every wave of the field is looked up in, and the
 // lookup rule. The row kernels and the kernel chooser need them without a
 // sized field, so they stand on their own.
 class WaveTables
 {
 public:
-    static constexpr int TableSize = 1024;
+    static constexpr int TableSize = WaveConstants::TableSize;
 
     WaveTables();
 

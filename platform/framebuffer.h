@@ -18,6 +18,8 @@
 
 #include <memory>
 
+class QWidget;
+
 class FrameBuffer
 {
 public:
@@ -43,6 +45,14 @@ public:
     // Returns once the window system has read what it was last put, so
     // that the image may be written again.
     void waitUntilRead();
+
+    // How a widget shows the image, the effect widget and the tool that
+    // measures what showing a frame costs alike. Whether Qt paints nothing
+    // because the buffer puts the pixels itself (a window's own paint
+    // engine is then none):
+    bool paintsItself(const QWidget *widget) const;
+    // Shows area of the image from the widget's paintEvent.
+    void paint(QWidget *widget, const QRect &area);
 
     struct Private;
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The session message bus on X11 desktops: D-Bus, named by
 // DBUS_SESSION_BUS_ADDRESS, or listening in the user's runtime folder.
-#include "startup.h"
+#include "sessionbus.h"
 
 #include <cerrno>
 #include <cstddef>

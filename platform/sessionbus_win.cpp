@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Windows has no session message bus that the toolkit would wait for.
-#include "startup.h"
+#include "sessionbus.h"
 
 namespace Platform {
 

@@ -20,41 +20,17 @@ std::string missingDisplay(const char *platformOption, const char *displayOption
 // starts; returns why it cannot start at all, or empty. A write past the
 // file size limit then fails instead of ending the process. On X11: the
 // toolkit needs a few free file descriptors, and two threads beside the
-// main one (its X event reader and its session bus manager) to take input
-// through its X11 platform; with few descriptors free it goes on without
-// shared memory and the session bus (said on stderr). Where those threads
-// cannot start, the toolkit runs on its offscreen platform and
-// mirrorWindows() shows its windows; platformOption is the value of
-// "-platform" (null where not given), which no mirror overrides.
-std::string prepareForLimits(const char *platformOption);
-// Whether prepareForLimits() chose to mirror the toolkit's windows.
-bool windowsMirrored();
-// Shows the toolkit's top-level windows on the X display (named by
-// "-display", else DISPLAY) through a connection of this process's own,
-// read on the main thread, as long as the application object lives. Called
-// once it exists, where windowsMirrored(); returns why it cannot, or empty.
-std::string mirrorWindows(const char *display);
+// main one (its X event reader and its session bus manager), without which
+// it would wait for good; with few descriptors free it goes on without
+// shared memory and the session bus (said on stderr).
+std::string prepareForLimits();
 // Keeps the toolkit from loading an OpenGL driver as it starts, where it
 // would; nothing here draws with OpenGL. Called before the application
 // object exists.
 void leaveOutOpenGl();
-
-// Keeps this process off the desktop's session message bus, for good: no
-// connection to it and no bus started for it. The toolkit's screen-reader
-// bridge would otherwise connect at the first window shown, and a bus that
-// accepts but never answers holds that show for minutes. Called before the
-// application object exists. Where there is no such bus, nothing to do.
-void keepOffSessionBus();
-enum class SessionBus { Answers, Silent, Missing };
-// How the session bus the toolkit would use stands, asked within
-// milliseconds: the entries of DBUS_SESSION_BUS_ADDRESS in order (a
-// transport that cannot be asked counts as answering) or, with that unset,
-// the socket "bus" in XDG_RUNTIME_DIR, asked what every client asks first
-// (authentication, then the bus's Hello). Silent: it accepts, or keeps the
-// connection pending, and leaves either unanswered in time. Missing: nothing named can
-// be reached, where the bus library would start a bus of its own, and
-// always where there is no such bus. Called before the application object
-// exists.
-SessionBus sessionBusState(int milliseconds);
+// Whether a terminal's question (--help, --version) is answered on stdout:
+// on X11 the program is started from terminals, where a Windows program
+// with windows has no console to answer on and opens its dialog instead.
+bool answersTerminal();
 
 } // namespace Platform

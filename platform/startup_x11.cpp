@@ -2,11 +2,9 @@
 // X11 side of what is settled before the toolkit starts: whether its
 // display can be opened, and what it loads as it starts.
 #include "startup.h"
-
-#include "windowmirror_x11.h"
+#include "sessionbus.h"
 
 #include <QByteArray>
-#include <QCoreApplication>
 #include <QList>
 
 #include <cerrno>
@@ -43,9 +41,6 @@ const int kDescriptorsForSharedMemory = 24;
 // bus's manager, which even a bus kept off needs; the toolkit waits for good
 // for one that could not start.
 const int kThreadsToStart = 2;
-
-// Whether the toolkit runs offscreen and its windows are mirrored.
-bool s_bMirrored = false;
 
 // Where the threads of a trial wait until all of them are counted.
 struct Gate
@@ -143,7 +138,7 @@ std::string missingDisplay(const char *platformOption, const char *displayOption
     return missing.toStdString();
 }
 
-std::string prepareForLimits(const char *platformOption)
+std::string prepareForLimits()
 {
     // A write past the file size limit (ulimit -f), such as a warning to a
     // stderr redirected into a file, fails like any other failed write
@@ -157,20 +152,8 @@ std::string prepareForLimits(const char *platformOption)
     }
     const int threads = threadsThatStart(kThreadsToStart);
     if (threads < kThreadsToStart) {
-        const std::string shortOfThreads = "the process limit (ulimit -u) leaves " + std::to_string(threads) + " of the "
-            + std::to_string(kThreadsToStart) + " threads the toolkit needs to take input";
-        // The offscreen platform needs no thread; the mirror reads input on
-        // the main thread. A platform the user named is theirs to keep.
-        if (platformOption || !platformName(nullptr).startsWith("xcb"))
-            return shortOfThreads;
-        std::fprintf(stderr,
-                     "Lumivane: %s; its windows are shown and read on the main thread instead"
-                     " (no screen reader)\n",
-                     shortOfThreads.c_str());
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        keepOffSessionBus();
-        s_bMirrored = true;
-        return {};
+        return "the process limit (ulimit -u) leaves " + std::to_string(threads) + " of the "
+            + std::to_string(kThreadsToStart) + " threads the toolkit needs to start";
     }
     if (available < kDescriptorsForSharedMemory) {
         std::fprintf(stderr,
@@ -183,19 +166,6 @@ std::string prepareForLimits(const char *platformOption)
     return {};
 }
 
-bool windowsMirrored()
-{
-    return s_bMirrored;
-}
-
-std::string mirrorWindows(const char *display)
-{
-    std::string why;
-    if (!WindowMirror::open(display, QCoreApplication::instance(), &why))
-        return why;
-    return {};
-}
-
 void leaveOutOpenGl()
 {
     // Without this, Qt's X11 platform loads a GL driver as it starts (where
@@ -204,6 +174,11 @@ void leaveOutOpenGl()
     // first frame. A value the user set is kept.
     if (qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION"))
         qputenv("QT_XCB_GL_INTEGRATION", "none");
+}
+
+bool answersTerminal()
+{
+    return true;
 }
 
 } // namespace Platform

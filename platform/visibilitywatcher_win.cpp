@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: MIT
 // Windows side of whether anything of a window can be seen.
 #include "visibilitywatcher_win.h"
+#include "nativewindow.h"
+#include "visibility.h"
 #include "winhandles.h"
+
+#include <QCoreApplication>
 
 #include <QTimerEvent>
 
@@ -127,6 +131,13 @@ void WinVisibilityWatcher::timerEvent(QTimerEvent *event)
     if (event->timerId() != _showPoll.timerId())
         return QObject::timerEvent(event);
     report();
+}
+
+int watchVisibility(WindowHandle window, VisibilityChanged changed)
+{
+    if (!QCoreApplication::instance() || !windowExists(window))
+        return 0;
+    return WinVisibilityWatcher::instance()->watch(toHwnd(window), std::move(changed));
 }
 
 } // namespace Platform

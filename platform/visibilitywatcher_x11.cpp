@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "visibilitywatcher_x11.h"
 #include "displaypower_x11.h"
+#include "visibility.h"
+#include "xcbconnection_x11.h"
 
 #include <QTimerEvent>
 
@@ -8,6 +10,7 @@
 
 #include <cstdlib>
 #include <iterator>
+#include <utility>
 
 namespace Platform {
 
@@ -170,6 +173,14 @@ void XcbVisibilityWatcher::pollDisplay()
         return;
     _bDisplayOn = X11::displayShows(true, info->state != 0, info->power_level);
     std::free(info);
+}
+
+int watchVisibility(WindowHandle window, VisibilityChanged changed)
+{
+    xcb_connection_t *c = xcbConnection();
+    if (!c || !fitsWindowId(window))
+        return 0;
+    return XcbVisibilityWatcher::instance(c)->watch(xcb_window_t(window), std::move(changed));
 }
 
 } // namespace Platform

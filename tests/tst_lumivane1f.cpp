@@ -2,7 +2,7 @@
 // The saver window's application-wide event filter.
 #include "app/lumivane1f.h"
 #include "app/saversession.h"
-#include "platform/platform.h"
+#include "platform/saverwindow.h"
 #include "support/testmain.h"
 
 #include <QCoreApplication>

@@ -19,7 +19,7 @@
 
 using Band = QPair<int, int>;
 Q_DECLARE_METATYPE(QVector<Band>)
-Q_DECLARE_METATYPE(QtLumivane::Statistics)
+Q_DECLARE_METATYPE(OverlayText::Statistics)
 
 namespace {
 
@@ -279,12 +279,12 @@ void TestQtLumivane::modeSwitchResplitsBeforeNextFrame()
 
 void TestQtLumivane::overlayLines_data()
 {
-    QTest::addColumn<QtLumivane::Statistics>("state");
+    QTest::addColumn<OverlayText::Statistics>("state");
     // What each line of the top block shows of the statistics; a null
     // entry is a line that must stay blank.
     QTest::addColumn<QStringList>("figures");
 
-    QtLumivane::Statistics big;
+    OverlayText::Statistics big;
     big.sArchitecture = QStringLiteral("AMD64");
     big.sIdentifier = QStringLiteral("Family 6");
     big.iThreadMode = 2;
@@ -300,7 +300,7 @@ void TestQtLumivane::overlayLines_data()
                         QStringLiteral("1920 x 1080 | 2.0736 MPix"), QStringLiteral("25 fps"),
                         QStringLiteral("10"), QStringLiteral("40 fps (160 %)"), QStringLiteral("25 ms") };
 
-    QtLumivane::Statistics small = big;
+    OverlayText::Statistics small = big;
     small.sArchitecture.clear();
     small.sIdentifier.clear();
     small.iThreadMode = 1;
@@ -314,7 +314,7 @@ void TestQtLumivane::overlayLines_data()
                         QStringLiteral("25 fps"), QStringLiteral("1"), QStringLiteral("inf fps (inf %)"),
                         QStringLiteral("0 ms") };
 
-    QtLumivane::Statistics low = big;
+    OverlayText::Statistics low = big;
     low.iThreadMode = 0;
     low.iHeight = 250;
     low.iFps = 30;
@@ -325,9 +325,9 @@ void TestQtLumivane::overlayLines_data()
 
 void TestQtLumivane::overlayLines()
 {
-    QFETCH(QtLumivane::Statistics, state);
+    QFETCH(OverlayText::Statistics, state);
     QFETCH(QStringList, figures);
-    const auto lines = QtLumivane::overlayLines(state);
+    const auto lines = OverlayText::lines(state);
     QCOMPARE(lines.size(), 12);
     for (int i = 0; i < figures.size(); ++i) {
         if (figures[i].isNull())
@@ -338,9 +338,9 @@ void TestQtLumivane::overlayLines()
 
     // The block of seven lines stays at the top and the legend of five
     // follows the bottom edge, a line every 20 pixels, the last one inside.
-    QtLumivane::Statistics taller = state;
+    OverlayText::Statistics taller = state;
     taller.iHeight += 300;
-    const auto moved = QtLumivane::overlayLines(taller);
+    const auto moved = OverlayText::lines(taller);
     for (int i = 0; i < 12; ++i)
         QCOMPARE(moved[i].first, lines[i].first + (i < 7 ? 0 : 300));
     for (int i = 1; i < 7; ++i)
@@ -351,9 +351,9 @@ void TestQtLumivane::overlayLines()
     QVERIFY(lines[0].first > 0);
 
     // Where the keys do not reach the widget (preview, dialog), no legend.
-    QtLumivane::Statistics keyless = state;
+    OverlayText::Statistics keyless = state;
     keyless.bKeysLegend = false;
-    QCOMPARE(QtLumivane::overlayLines(keyless), lines.mid(0, 7));
+    QCOMPARE(OverlayText::lines(keyless), lines.mid(0, 7));
 }
 
 void TestQtLumivane::overlayPaintsOnlyItsLines()
@@ -450,11 +450,10 @@ void TestQtLumivane::bandThreadsOutliveFrames()
         ids.sort();
         return ids;
     };
-#ifndef Q_OS_LINUX
     // Elsewhere (under Wine too, where /proc is the host's view) the path
     // does not list this process's threads.
-    QSKIP("thread ids are read from Linux's /proc/self/task");
-#endif
+    if (QSysInfo::kernelType() != QLatin1String("linux"))
+        QSKIP("thread ids are read from Linux's /proc/self/task");
     if (threadIds().isEmpty())
         QSKIP("no /proc/self/task here");
     // Threads of widgets gone before may still be on their way out, so

@@ -355,19 +355,9 @@ void TestSettings::readsAsTheToolkitDoes()
     QCOMPARE(IniText::parse(text, &values), settings);
     if (settings)
         QCOMPARE(read, values);
-    const IniText::Entries lines = IniText::entries(text);
     const QSettings toolkit(path, QSettings::IniFormat);
-    for (const char *key : { "Color1", "Color2", "Color3", "Fps" }) {
-        const QString name = QLatin1String(key);
-        QStringList ofKey;
-        for (const auto &line : lines)
-            if (line.first == name)
-                ofKey.append(line.second);
-        QCOMPARE(values.contains(name), toolkit.contains(name));
-        // The toolkit takes the last line of a key.
-        QCOMPARE(values.value(name), ofKey.value(0));
-        QCOMPARE(ofKey.isEmpty() ? QString() : ofKey.last(), toolkit.value(name).toString());
-    }
+    const QString differs = keysDifferFromToolkit(text, values, toolkit);
+    QVERIFY2(differs.isEmpty(), qPrintable(differs));
     // The toolkit parses a section when it is first asked for a key of it.
     (void)toolkit.allKeys();
     if (toolkit.status() == QSettings::NoError)

@@ -57,14 +57,14 @@ protected:
 
     QPaintEngine *paintEngine() const override
     {
-        return QtLumivane::bufferPaints(this, _buffer) ? nullptr : QWidget::paintEngine();
+        return _buffer.paintsItself(this) ? nullptr : QWidget::paintEngine();
     }
 
     // The effect widget's own paint path, so that the floor shows its
     // frames exactly as the saver does.
     void paintEvent(QPaintEvent *event) override
     {
-        QtLumivane::paintFrame(this, _buffer, event->rect());
+        _buffer.paint(this, event->rect());
     }
 
 private:

@@ -552,79 +552,39 @@ void TestLimits::tooFewProcesses_data()
 {
     QTest::addColumn<QString>("mode");
     QTest::addColumn<int>("limit");
-    // How the run is ended: a key, a click, its host destroyed, or "" where
-    // it refuses to start.
-    QTest::addColumn<QString>("end");
-    QTest::addColumn<QStringList>("options");
-    const QStringList none;
     for (int limit = 1; limit <= 2; ++limit) {
-        QTest::addRow("/s at %d", limit) << QStringLiteral("/s") << limit << QStringLiteral("Escape") << none;
-        QTest::addRow("dialog at %d", limit) << QString() << limit << QStringLiteral("Escape") << none;
-        QTest::addRow("/p at %d", limit) << QStringLiteral("/p") << limit << QStringLiteral("destroy") << none;
+        for (const char *mode : { "/s", "/p", "" })
+            QTest::addRow("%s at %d", *mode ? mode : "dialog", limit) << QString::fromLatin1(mode) << limit;
     }
-    QTest::newRow("/s at 1, a click") << QStringLiteral("/s") << 1 << QStringLiteral("click") << none;
-    QTest::newRow("dialog at 2, -display named")
-        << QString() << 2 << QStringLiteral("Escape") << QStringList { QStringLiteral("-display") };
-    QTest::newRow("/s at 1, -platform xcb named")
-        << QStringLiteral("/s") << 1 << QString() << QStringList { QStringLiteral("-platform"), QStringLiteral("xcb") };
 }
 
 // The process limit leaves no thread for the toolkit's X event reader or
-// its session bus manager. Every mode comes up all the same, its windows
-// shown and their input read on the main thread, and ends as it always
-// does; only a platform named on the command line is kept, and refused in
-// one line with status 1.
+// its session bus manager, without which it would wait for good: every
+// mode says so in one line and ends with status 1, no window shown and no
+// process of the user left.
 void TestLimits::tooFewProcesses()
 {
     QFETCH(QString, mode);
     QFETCH(int, limit);
-    QFETCH(QString, end);
-    QFETCH(QStringList, options);
     if (const char *why = limitUserMissing())
         QSKIP(why);
     LumivaneCopy copy;
     QVERIFY(copy.isValid());
     QVERIFY(shareWithUser(copy));
     QProcess host;
-    QStringList arguments = modeArguments(mode, host);
+    const QStringList arguments = modeArguments(mode, host);
     QVERIFY(mode.isEmpty() || !arguments.isEmpty());
-    QProcessEnvironment environment = limitedEnvironment();
-    if (options == QStringList { QStringLiteral("-display") }) {
-        options << environment.value(QStringLiteral("DISPLAY"));
-        environment.remove(QStringLiteral("DISPLAY"));
-    }
+    const QVector<xcb_window_t> before = _server.viewableTopLevels();
     QProcess run;
-    run.setProcessEnvironment(environment);
-    run.start(QStringLiteral("prlimit"), asUser(limit, copy) + arguments + options);
-    if (end.isEmpty()) {
-        QVERIFY2(LumivaneCopy::waitForExit(&run, LumivaneCopy::EndTimeout), LumivaneCopy::describe(&run));
-        const QByteArray errors = run.readAllStandardError();
-        QCOMPARE(run.exitCode(), 1);
-        QVERIFY2(errors.count('\n') == 1 && errors.contains("ulimit -u"), errors.constData());
-        return;
-    }
-    const bool preview = mode == QLatin1String("/p");
-    xcb_window_t window = XCB_WINDOW_NONE;
-    if (preview)
-        window = xcb_window_t(arguments.at(1).toUInt());
-    else
-        window = mode.isEmpty() ? waitForDialog() : _server.waitForWindow(_screen);
-    QVERIFY2(window != XCB_WINDOW_NONE, "no window; " + LumivaneCopy::describe(&run));
-    if (!mode.isEmpty())
-        QVERIFY2(_server.waitForChange(preview ? kHostGeometry : _screen), "no frames; " + LumivaneCopy::describe(&run));
-    if (end == QLatin1String("destroy")) {
-        host.write("destroy\n");
-    } else if (end == QLatin1String("click")) {
-        QVERIFY(_server.xdotool({ QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("10"),
-                                  QStringLiteral("10"), QStringLiteral("click"), QStringLiteral("1") }));
-    } else {
-        QVERIFY(pressInto(window, end.toLatin1().constData()));
-    }
+    run.setProcessEnvironment(limitedEnvironment());
+    run.start(QStringLiteral("prlimit"), asUser(limit, copy) + arguments);
     QVERIFY2(LumivaneCopy::waitForExit(&run, LumivaneCopy::EndTimeout), LumivaneCopy::describe(&run));
-    QCOMPARE(run.exitCode(), 0);
     const QByteArray errors = run.readAllStandardError();
-    QVERIFY2(errors.count("ulimit -u") == 1 && errors.contains("on the main thread instead"), errors.constData());
-    host.waitForFinished(XServer::Timeout);
+    QCOMPARE(run.exitCode(), 1);
+    QVERIFY2(errors.count('\n') == 1 && errors.contains("ulimit -u"), errors.constData());
+    QCOMPARE(_server.viewableTopLevels(), before);
+    QVERIFY2(!limitUserMissing(), "a process of the limited run is left");
+    host.close();
 }
 
 void TestLimits::tooFewDescriptors_data()

@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "inifixture.h"
 
+#include "settings/initext.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
+#include <QSettings>
 #include <QtTest>
 
 QString iniPath()
@@ -26,4 +29,21 @@ QByteArray readIni()
 {
     QFile file(iniPath());
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString keysDifferFromToolkit(const QByteArray &text, const SettingsFile::Values &values, const QSettings &toolkit)
+{
+    const IniText::Entries lines = IniText::entries(text);
+    for (const char *key : { "Color1", "Color2", "Color3", "Fps" }) {
+        const QString name = QLatin1String(key);
+        QStringList ofKey;
+        for (const auto &line : lines)
+            if (line.first == name)
+                ofKey.append(line.second);
+        if (values.contains(name) != toolkit.contains(name) || values.value(name) != ofKey.value(0)
+            || (ofKey.isEmpty() ? QString() : ofKey.last()) != toolkit.value(name).toString())
+            return name + QStringLiteral(": ours \"") + values.value(name) + QStringLiteral("\", the toolkit's \"")
+                + toolkit.value(name).toString() + QLatin1Char('"');
+    }
+    return {};
 }

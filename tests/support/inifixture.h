@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "settings/settingsfile.h"
+
 #include <QByteArray>
 #include <QString>
+
+class QSettings;
 
 // The settings file of a test program: Lumivane.ini beside its executable,
 // which CTest runs from a temporary copy of its folder.
@@ -15,3 +19,9 @@ void writeIni(const QByteArray &contents);
 
 // The file's bytes; empty when there is none.
 QByteArray readIni();
+
+// Where our reading of the ini text differs from the toolkit's for one of
+// the four keys: a key is there for both or neither, ours is the first
+// line of the key (values as read from text), the toolkit's the last.
+// Empty when they agree.
+QString keysDifferFromToolkit(const QByteArray &text, const SettingsFile::Values &values, const QSettings &toolkit);

@@ -4,7 +4,10 @@
 // command line, embedding and the host's client size, the native messages
 // that end the preview, the DPI awareness the preview takes on, and what
 // decides whether anything of a window can be seen.
-#include "platform/platform.h"
+#include "platform/nativewindow.h"
+#include "platform/processor.h"
+#include "platform/saverwindow.h"
+#include "platform/visibility.h"
 
 #include <QtTest>
 

@@ -1,22 +1,15 @@
 // SPDX-License-Identifier: MIT
-// X11 (xcb) side of the platform layer: the saver's windows, the preview's
-// and the dialog's hosts, native messages. The display probe is in
-// startup_x11.cpp, the watchers in visibilitywatcher_x11.cpp and
-// desktopwatcher_x11.cpp, the processor's names in processor_posix.cpp.
-// X has no screen-saver-running flag of its own, so that state is only
-// remembered. Everything that talks to the
-// X server is used only when the application runs on xcb, or offscreen with
-// its windows mirrored (where other programs' windows are looked at through
-// the mirror's connection); on other platforms (offscreen in the tests) the
-// calls answer "no window".
-#include "platform.h"
-#include "visibilitywatcher_x11.h"
-#include "windowmirror_x11.h"
+// X11 (xcb) side of the native windows: the preview's and the dialog's
+// hosts, owners and native events. Everything that talks to the X server is
+// used only when the application runs on xcb; on other platforms (offscreen
+// in the tests) the calls answer "no window".
+#include "nativewindow.h"
+#include "xcbconnection_x11.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QSet>
 #include <QWindow>
-#include <QX11Info>
 
 #include <xcb/xcb.h>
 
@@ -27,49 +20,20 @@ namespace Platform {
 
 namespace {
 
-// This process's saver windows.
-int s_iSaverWindows = 0;
-
-xcb_connection_t *connection()
+// The window's geometry, to be freed by the caller; null where there is no
+// such window (or no X connection).
+xcb_get_geometry_reply_t *geometryOf(xcb_connection_t *c, WindowHandle window)
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+    if (!c || !fitsWindowId(window))
         return nullptr;
-    return QX11Info::connection();
-}
-
-// The connection other programs' windows are looked at through: the
-// toolkit's, or the mirror's where the toolkit runs offscreen.
-xcb_connection_t *foreignConnection()
-{
-    if (xcb_connection_t *c = connection())
-        return c;
-    WindowMirror *mirror = WindowMirror::instance();
-    return mirror ? mirror->connection() : nullptr;
-}
-
-bool fitsWindowId(WindowHandle window)
-{
-    return window != 0 && window <= 0xFFFFFFFFu;
+    return xcb_get_geometry_reply(c, xcb_get_geometry(c, xcb_drawable_t(window)), nullptr);
 }
 
 } // namespace
 
-void setScreenSaverRunning(bool running)
-{
-    if (running)
-        ++s_iSaverWindows;
-    else if (s_iSaverWindows > 0)
-        --s_iSaverWindows;
-}
-
-bool screenSaverRunning()
-{
-    return s_iSaverWindows > 0;
-}
-
 bool anotherProgramActive()
 {
-    xcb_connection_t *c = connection();
+    xcb_connection_t *c = xcbConnection();
     if (!c)
         return false;
     xcb_get_input_focus_reply_t *focus = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
@@ -109,7 +73,7 @@ WindowHandle hostFromNumber(std::int32_t number)
 
 bool windowExists(WindowHandle window)
 {
-    xcb_connection_t *c = foreignConnection();
+    xcb_connection_t *c = xcbConnection();
     if (!c || !fitsWindowId(window))
         return false;
     // GetGeometry answers for pixmaps too; only a window has attributes.
@@ -120,22 +84,9 @@ bool windowExists(WindowHandle window)
     return exists;
 }
 
-namespace {
-
-// The window's geometry, to be freed by the caller; null where there is no
-// such window (or no X connection).
-xcb_get_geometry_reply_t *geometryOf(xcb_connection_t *c, WindowHandle window)
-{
-    if (!c || !fitsWindowId(window))
-        return nullptr;
-    return xcb_get_geometry_reply(c, xcb_get_geometry(c, xcb_drawable_t(window)), nullptr);
-}
-
-} // namespace
-
 bool clientSize(WindowHandle window, int *width, int *height)
 {
-    xcb_get_geometry_reply_t *reply = geometryOf(foreignConnection(), window);
+    xcb_get_geometry_reply_t *reply = geometryOf(xcbConnection(), window);
     if (!reply)
         return false;
     *width = reply->width;
@@ -146,7 +97,7 @@ bool clientSize(WindowHandle window, int *width, int *height)
 
 bool windowFrame(WindowHandle window, int *x, int *y, int *width, int *height)
 {
-    xcb_connection_t *c = connection();
+    xcb_connection_t *c = xcbConnection();
     xcb_get_geometry_reply_t *geometry = geometryOf(c, window);
     if (!geometry)
         return false;
@@ -167,7 +118,7 @@ bool windowFrame(WindowHandle window, int *x, int *y, int *width, int *height)
 
 bool setOwner(WindowHandle window, WindowHandle owner)
 {
-    xcb_connection_t *c = connection();
+    xcb_connection_t *c = xcbConnection();
     if (!c || !windowExists(window) || !windowExists(owner))
         return false;
     // What X calls the owner: the window manager keeps the window above it.
@@ -190,41 +141,6 @@ bool monitorArea(WindowHandle, int *, int *, int *, int *)
     return false;
 }
 
-namespace {
-
-xcb_atom_t internAtom(xcb_connection_t *c, const char *name)
-{
-    xcb_intern_atom_reply_t *reply =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_NONE);
-    std::free(reply);
-    return atom;
-}
-
-} // namespace
-
-void markSaverWindow(WindowHandle window)
-{
-    xcb_connection_t *c = connection();
-    if (!c || !fitsWindowId(window))
-        return;
-    // The window manager reads the state of a window as it is mapped; the
-    // toolkit adds its own states (full screen) to the ones it finds there.
-    const xcb_atom_t states[] = { internAtom(c, "_NET_WM_STATE_SKIP_TASKBAR"),
-                                  internAtom(c, "_NET_WM_STATE_SKIP_PAGER") };
-    if (states[0] == XCB_NONE || states[1] == XCB_NONE)
-        return;
-    xcb_change_property(c, XCB_PROP_MODE_APPEND, xcb_window_t(window), internAtom(c, "_NET_WM_STATE"),
-                        XCB_ATOM_ATOM, 32, 2, states);
-    xcb_flush(c);
-}
-
-// X has no system commands of the kind a saver refuses.
-bool refusedSystemCommand(const char *, void *)
-{
-    return false;
-}
-
 void adoptDpiAwareness(WindowHandle)
 {
     // X11 windows carry no DPI awareness of their own.
@@ -232,8 +148,6 @@ void adoptDpiAwareness(WindowHandle)
 
 bool embedWindow(WindowHandle child, WindowHandle host)
 {
-    if (WindowMirror *mirror = WindowMirror::instance())
-        return fitsWindowId(host) && mirror->embed(WId(child), xcb_window_t(host));
     if (!windowExists(host))
         return false;
     QWindow *own = nullptr;
@@ -253,7 +167,7 @@ bool embedWindow(WindowHandle child, WindowHandle host)
     // The toolkit sends the reparent without waiting for an answer, and a
     // host that cannot hold a child (an InputOnly window) refuses it: ask
     // the server where the window really is.
-    xcb_connection_t *c = connection();
+    xcb_connection_t *c = xcbConnection();
     xcb_query_tree_reply_t *tree = xcb_query_tree_reply(c, xcb_query_tree(c, xcb_window_t(child)), nullptr);
     const bool embedded = tree && tree->parent == xcb_window_t(host);
     std::free(tree);
@@ -275,7 +189,7 @@ NativeEvent classifyNativeEvent(const char *eventType, void *message, WindowHand
 
 bool unmappedByAnotherProgram(const char *eventType, void *message, WindowHandle own)
 {
-    xcb_connection_t *c = connection();
+    xcb_connection_t *c = xcbConnection();
     if (!c || !message || !fitsWindowId(own) || std::strcmp(eventType, "xcb_generic_event_t") != 0)
         return false;
     const auto *event = static_cast<const xcb_generic_event_t *>(message);
@@ -286,11 +200,7 @@ bool unmappedByAnotherProgram(const char *eventType, void *message, WindowHandle
         return false;
     // A window manager minimising the window says so in WM_STATE before it
     // unmaps it; that keeps the window, which rests until it is shown again.
-    const char name[] = "WM_STATE";
-    xcb_intern_atom_reply_t *atom
-        = xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, sizeof name - 1, name), nullptr);
-    const xcb_atom_t wmState = atom ? atom->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(atom);
+    const xcb_atom_t wmState = internAtom(c, "WM_STATE", true);
     if (wmState == XCB_ATOM_NONE)
         return true;
     xcb_get_property_reply_t *state
@@ -300,14 +210,6 @@ bool unmappedByAnotherProgram(const char *eventType, void *message, WindowHandle
         && *static_cast<const std::uint32_t *>(xcb_get_property_value(state)) == iconicState;
     std::free(state);
     return !iconic;
-}
-
-int watchVisibility(WindowHandle window, VisibilityChanged changed)
-{
-    xcb_connection_t *c = connection();
-    if (!c || !fitsWindowId(window))
-        return 0;
-    return XcbVisibilityWatcher::instance(c)->watch(xcb_window_t(window), std::move(changed));
 }
 
 } // namespace Platform
