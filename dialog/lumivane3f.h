@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <QMargins>
+#include <QMessageBox>
 #include <QPair>
 #include <QVector>
 
@@ -66,6 +67,11 @@ private:
     void reserveFpsLabelWidth();
     QMargins frameAllowance() const;
     void showSaveFailure(const QString &_sReason);
+    // Asks whether a damaged file may be replaced, its bytes kept beside it.
+    void offerReplacement(const QString &_sReason);
+    // A window-modal message box, deleted when closed.
+    QMessageBox *showMessage(QMessageBox::Icon icon, const QString &text,
+                             QMessageBox::StandardButtons buttons = QMessageBox::Ok);
     void releaseOwner();
 
     QLabel *_pLabelFps;
@@ -77,5 +83,6 @@ private:
     QMargins _creditsMargins;
     int _iCreditsSpacing = 0;
     bool _bFollowsScreen = false;
+    bool _bReadProblemShown = false;
     Platform::WindowHandle _hBlockedOwner = 0;
 };

@@ -297,13 +297,22 @@ void TestRobustness::damagedSettingsFilesGiveUsableState()
                 return;
         }
         // Every settings file within the size bound reads as the toolkit's
-        // own ini reader reads it, but that the first line of a key counts
-        // (the toolkit takes the last); one that starts with a byte order
-        // mark is read as its editor meant it, which the toolkit does not.
-        // A file the toolkit reads without a fault is a settings file unless
-        // it holds bytes that are no text.
+        // own ini reader reads it where that agrees with Windows' readers:
+        // the first line of a key counts (the toolkit takes the last), and
+        // quotes, backslashes, lists and the toolkit's encoded keys and
+        // values are Windows' plain characters, so files with those are
+        // left out here; one that starts with a byte order mark is read as
+        // its editor meant it, which the toolkit does not. A file the
+        // toolkit reads without a fault is a settings file unless it holds
+        // bytes that are no text.
         const bool marked = ini.startsWith("\xef\xbb\xbf") || ini.startsWith("\xff\xfe") || ini.startsWith("\xfe\xff");
-        if (ini.size() <= SettingsFile::MaximumSize && !marked) {
+        const bool toolkitOnly = std::any_of(ini.cbegin(), ini.cend(), [](char c) {
+            return c == '"' || c == '\\' || c == ',' || c == '%' || c == '@';
+        });
+        const bool text = std::none_of(ini.cbegin(), ini.cend(), [](char c) {
+            return uchar(c) < 0x20 && c != '\t' && c != '\n' && c != '\v' && c != '\f' && c != '\r';
+        });
+        if (ini.size() <= SettingsFile::MaximumSize && !marked && !toolkitOnly && text) {
             QSettings toolkit(iniPath(), QSettings::IniFormat);
             (void)toolkit.allKeys(); // the toolkit parses sections on demand
             SettingsFile::Values parsed;
@@ -322,10 +331,7 @@ void TestRobustness::damagedSettingsFilesGiveUsableState()
                 QVERIFY2((ofKey.isEmpty() ? QString() : ofKey.last()) == toolkit.value(name).toString(),
                          qPrintable(context + QLatin1String(key)));
             }
-            const bool text = std::none_of(ini.cbegin(), ini.cend(), [](char c) {
-                return uchar(c) < 0x20 && c != '\t' && c != '\n' && c != '\v' && c != '\f' && c != '\r';
-            });
-            QVERIFY2(settings || !text || toolkit.status() != QSettings::NoError, qPrintable(context));
+            QVERIFY2(settings || toolkit.status() != QSettings::NoError, qPrintable(context));
             // Saved over, only the four keys change.
             if (settings) {
                 const SettingsFile::Entries saved = { { QStringLiteral("Color1"), QStringLiteral("#010203") },

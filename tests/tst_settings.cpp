@@ -180,7 +180,8 @@ void TestSettings::roundTrip()
         widget.setFps(77);
         QVERIFY(widget.saveSettings());
     }
-    QVERIFY(readIni().contains("Color2=#ff0000\n"));
+    // Not changed in the widget, the file's own text stays.
+    QVERIFY(readIni().contains("Color2=red\n"));
     QtLumivane again;
     QCOMPARE(again.color1(), QColor(1, 2, 3));
     QCOMPARE(again.color2(), QColor(Qt::red));
@@ -297,6 +298,7 @@ void TestSettings::saveRemovesAbandonedTemporaryFiles()
     QCOMPARE(flock(held, LOCK_EX), 0);
 
     QtLumivane widget;
+    widget.setFps(60);
     QVERIFY(widget.saveSettings());
     const QStringList left = QDir(QCoreApplication::applicationDirPath())
                                  .entryList({ QStringLiteral("Lumivane.ini*") }, QDir::AllEntries | QDir::System, QDir::Name);
@@ -306,9 +308,10 @@ void TestSettings::saveRemovesAbandonedTemporaryFiles()
                                  QStringLiteral("Lumivane.ini.saving-abc") }));
 }
 
-// Files edited by hand read as the toolkit's own ini reader reads them,
-// but for two rules of Windows' ini readers: the first line of a key
-// counts, and a line without '=' is passed over. A file with a section
+// Files edited by hand read as the toolkit's own ini reader reads them
+// where it agrees with Windows' ini readers (the rules where they differ
+// are tst_initext's): the first line of a key counts, and a line without
+// '=' is passed over. A file with a section
 // header left open is no settings file: not read, the defaults stay.
 void TestSettings::readsAsTheToolkitDoes_data()
 {
@@ -322,9 +325,6 @@ void TestSettings::readsAsTheToolkitDoes_data()
     QTest::newRow("other section") << QByteArray("[Other]\nColor1=green\n[general]\nFps=12\n") << true;
     QTest::newRow("key twice") << QByteArray("[General]\nColor1=red\nColor1=blue\n") << true;
     QTest::newRow("section twice") << QByteArray("[General]\nColor1=red\n[Other]\nx=1\n[General]\nColor2=blue\n") << true;
-    QTest::newRow("list") << QByteArray("[General]\nColor1=red, blue\nColor2=\"red, blue\"\n") << true;
-    QTest::newRow("stored variants") << QByteArray("[General]\nColor1=@ByteArray(red)\nColor2=@Rect(1 2 3 4)\nColor3=@@x\n") << true;
-    QTest::newRow("escapes") << QByteArray("[General]\nColor1=\\x72\\x65\\x64\nColor2=a\\\\b\nColor3=\\\"\n") << true;
     QTest::newRow("CR LF") << QByteArray("[General]\r\nColor1=red\r\nFps=30\r\n") << true;
     QTest::newRow("empty values") << QByteArray("[General]\nColor1=\nFps=\n") << true;
     QTest::newRow("unclosed section") << QByteArray("[General]\nColor1=red\n[Other\ntext\n") << false;
@@ -332,9 +332,6 @@ void TestSettings::readsAsTheToolkitDoes_data()
     QTest::newRow("hash line") << QByteArray("# mine\n[General]\nColor1=red\n") << true;
     QTest::newRow("unclosed General") << QByteArray("[General\nColor1=red\n") << false;
     QTest::newRow("empty section") << QByteArray("[]\nColor1=red\n[\nColor2=red\n") << false;
-    QTest::newRow("encoded key") << QByteArray("[General]\nColo%721=red\nColor%5c2=blue\nGeneral/Fps=9\n") << true;
-    QTest::newRow("stored forms") << QByteArray("[General]\nColor1=@String(red)\nColor2=@Rect(x)\nColor3=@Point(1 2)\n") << true;
-    QTest::newRow("continued line") << QByteArray("[General]\nColor1=re\\\nd\nFps=3\n") << true;
 }
 
 void TestSettings::readsAsTheToolkitDoes()
@@ -609,8 +606,8 @@ void TestSettings::fileNotReadIsNotSavedOver()
     QCOMPARE(readIni(), red);
 }
 
-// OK sets the four keys: the other lines stay, and a colour whose text
-// names none keeps its text unless the user changes that colour.
+// OK sets the values the user changed: the other lines stay, and so does
+// the text of every value the user left, whether it names a colour or not.
 void TestSettings::saveKeepsWhatItDoesNotSet()
 {
     const QByteArray text("# mine\n[General]\nColor1=rgb(255,0,0) ; as I like it\nNote=keep me\nColor2=16711680\n"
@@ -624,7 +621,7 @@ void TestSettings::saveKeepsWhatItDoesNotSet()
     widget.setFps(50);
     QVERIFY(widget.saveSettings());
     QCOMPARE(readIni(), QByteArray("# mine\n[General]\nColor1=rgb(255,0,0) ; as I like it\nNote=keep me\n"
-                                   "Color2=#ffff00\nColor3=#ff0000\nColor1=#00ff00\nFps=50\n[Extra]\nFps=3\n"));
+                                   "Color2=#ffff00\nColor3=ff0000\nColor1=#00ff00\nFps=50\n[Extra]\nFps=3\n"));
 }
 
 // The settings live beside the executable even when its folder's name is
