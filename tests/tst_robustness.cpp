@@ -312,26 +312,28 @@ void TestRobustness::damagedSettingsFilesGiveUsableState()
         const bool text = std::none_of(ini.cbegin(), ini.cend(), [](char c) {
             return uchar(c) < 0x20 && c != '\t' && c != '\n' && c != '\v' && c != '\f' && c != '\r';
         });
-        if (ini.size() <= SettingsFile::MaximumSize && !marked && !toolkitOnly && text) {
-            QSettings toolkit(iniPath(), QSettings::IniFormat);
-            (void)toolkit.allKeys(); // the toolkit parses sections on demand
+        if (ini.size() <= SettingsFile::MaximumSize && !marked) {
             SettingsFile::Values parsed;
             const bool settings = IniText::parse(ini, &parsed);
             QVERIFY2(read == settings, qPrintable(context));
             QVERIFY2(!read || values == parsed, qPrintable(context));
-            const IniText::Entries lines = IniText::entries(ini);
-            for (const char *key : { "Color1", "Color2", "Color3", "Fps" }) {
-                const QString name = QLatin1String(key);
-                QStringList ofKey;
-                for (const auto &line : lines)
-                    if (line.first == name)
-                        ofKey.append(line.second);
-                QVERIFY2(parsed.contains(name) == toolkit.contains(name), qPrintable(context + QLatin1String(key)));
-                QVERIFY2(parsed.value(name) == ofKey.value(0), qPrintable(context + QLatin1String(key)));
-                QVERIFY2((ofKey.isEmpty() ? QString() : ofKey.last()) == toolkit.value(name).toString(),
-                         qPrintable(context + QLatin1String(key)));
+            if (!toolkitOnly && text) {
+                QSettings toolkit(iniPath(), QSettings::IniFormat);
+                (void)toolkit.allKeys(); // the toolkit parses sections on demand
+                const IniText::Entries lines = IniText::entries(ini);
+                for (const char *key : { "Color1", "Color2", "Color3", "Fps" }) {
+                    const QString name = QLatin1String(key);
+                    QStringList ofKey;
+                    for (const auto &line : lines)
+                        if (line.first == name)
+                            ofKey.append(line.second);
+                    QVERIFY2(parsed.contains(name) == toolkit.contains(name), qPrintable(context + QLatin1String(key)));
+                    QVERIFY2(parsed.value(name) == ofKey.value(0), qPrintable(context + QLatin1String(key)));
+                    QVERIFY2((ofKey.isEmpty() ? QString() : ofKey.last()) == toolkit.value(name).toString(),
+                             qPrintable(context + QLatin1String(key)));
+                }
+                QVERIFY2(settings || toolkit.status() != QSettings::NoError, qPrintable(context));
             }
-            QVERIFY2(settings || toolkit.status() != QSettings::NoError, qPrintable(context));
             // Saved over, only the four keys change.
             if (settings) {
                 const SettingsFile::Entries saved = { { QStringLiteral("Color1"), QStringLiteral("#010203") },
