@@ -69,6 +69,10 @@ private slots:
     void unreadableFileIsTriedAgain();
     void fileNotReadIsNotSavedOver();
     void saveKeepsWhatItDoesNotSet();
+    void anotherProgramsChange_data();
+    void anotherProgramsChange();
+    void damagedFileReplaced();
+    void noFileHandlesLeft();
     void folderNameThatIsNotText();
     void perUserFile_data();
     void perUserFile();
@@ -622,6 +626,90 @@ void TestSettings::saveKeepsWhatItDoesNotSet()
     QVERIFY(widget.saveSettings());
     QCOMPARE(readIni(), QByteArray("# mine\n[General]\nColor1=rgb(255,0,0) ; as I like it\nNote=keep me\n"
                                    "Color2=#ffff00\nColor3=ff0000\nColor1=#00ff00\nFps=50\n[Extra]\nFps=3\n"));
+}
+
+void TestSettings::anotherProgramsChange_data()
+{
+    QTest::addColumn<bool>("userChangesColor1");
+    QTest::addColumn<QByteArray>("saved");
+    QTest::addColumn<bool>("told");
+    // Values the file lacks are written as shown.
+    const QByteArray kMissingAdded("Color2=#0000ff\nColor3=#ffffff\n");
+    QTest::newRow("another value: both changes kept")
+        << false << QByteArray("[General]\nColor1=#00ff00\nNote=mine\nFps=60\n" + kMissingAdded) << false;
+    QTest::newRow("the same value: the user's wins and is told")
+        << true << QByteArray("[General]\nColor1=#0000ff\nNote=mine\nFps=60\n" + kMissingAdded) << true;
+}
+
+// Another program changes the file while the settings are open: what the
+// user did not change keeps that program's value.
+void TestSettings::anotherProgramsChange()
+{
+    QFETCH(bool, userChangesColor1);
+    QFETCH(QByteArray, saved);
+    QFETCH(bool, told);
+    writeIni("[General]\nColor1=#ff0000\nFps=25\n");
+    QtLumivane widget;
+    writeIni("[General]\nColor1=#00ff00\nNote=mine\nFps=25\n");
+    widget.setFps(60);
+    if (userChangesColor1)
+        widget.setColor1(Qt::blue);
+    QString notice;
+    Settings::SaveResult result = Settings::SaveResult::Failed;
+    QVERIFY(widget.saveSettings(&notice, &result));
+    QCOMPARE(readIni(), saved);
+    QCOMPARE(result == Settings::SaveResult::SavedOverChange, told);
+    QCOMPARE(notice.contains(QLatin1String("Color1")), told);
+}
+
+// A file of NUL bytes is not saved over unasked; replaced, its bytes are
+// kept beside it, under a name no earlier one took.
+void TestSettings::damagedFileReplaced()
+{
+    const QByteArray nuls(300, '\0');
+    writeIni(nuls);
+    QFile earlier(iniPath() + QStringLiteral(".damaged"));
+    QVERIFY(earlier.open(QIODevice::WriteOnly));
+    earlier.write("an earlier one");
+    earlier.close();
+    const auto removed = qScopeGuard([] {
+        QFile::remove(iniPath() + QStringLiteral(".damaged"));
+        QFile::remove(iniPath() + QStringLiteral(".damaged-2"));
+    });
+    QtLumivane widget;
+    widget.setColor1(Qt::red);
+    QString reason;
+    Settings::SaveResult result = Settings::SaveResult::Saved;
+    QVERIFY(!widget.saveSettings(&reason, &result));
+    QCOMPARE(result, Settings::SaveResult::FailedDamaged);
+    QVERIFY2(reason.contains(QLatin1String("line 1")), qPrintable(reason));
+    QCOMPARE(readIni(), nuls);
+    QVERIFY2(widget.replaceDamagedSettings(&reason), qPrintable(reason));
+    QCOMPARE(readIni(), QByteArray("[General]\nColor1=#ff0000\nColor2=#0000ff\nColor3=#ffffff\nFps=25\n"));
+    QFile aside(iniPath() + QStringLiteral(".damaged-2"));
+    QVERIFY(aside.open(QIODevice::ReadOnly));
+    QCOMPARE(aside.readAll(), nuls);
+    QVERIFY(!widget.replaceDamagedSettings(&reason)); // no longer damaged
+}
+
+// Out of file handles the read says so, instead of blaming the file.
+void TestSettings::noFileHandlesLeft()
+{
+    writeIni("[General]\nColor1=#ff0000\n");
+    QVector<int> taken;
+    const auto freed = qScopeGuard([&taken] {
+        for (const int fd : qAsConst(taken))
+            close(fd);
+    });
+    for (int fd; (fd = dup(0)) >= 0;)
+        taken.append(fd);
+    QCOMPARE(errno, EMFILE);
+    SettingsFile::Values values;
+    QString problem;
+    bool unreadable = false;
+    QVERIFY(!SettingsFile::standardLocation().read(&values, &problem, &unreadable));
+    QVERIFY(unreadable);
+    QVERIFY2(problem.contains(QLatin1String("file handles")), qPrintable(problem));
 }
 
 // The settings live beside the executable even when its folder's name is
