@@ -11,7 +11,7 @@
 # preview-invalid, configure-owned, configure-owned-gone,
 # configure-minimised, configure-hung, configure-stale, configure-plain,
 # settings-unicode, settings-hidden, settings-in-place, settings-locked,
-# settings-kept. filelock.exe is looked for beside <hostwindow.exe>.
+# settings-kept, settings-quotes. filelock.exe is looked for beside <hostwindow.exe>.
 # Expects DISPLAY and WINEPREFIX in the environment, and the Wine loader in
 # $LUMIVANE_WINE (default /usr/lib/wine/wine64).
 set -eu
@@ -402,8 +402,9 @@ settings-unicode)
   ;;
 settings-locked)
   # Another program holds the red settings file with no sharing while the
-  # dialog opens, longer than the dialog tries it again. Once it is free,
-  # OK says the file was not read and leaves it red; Escape then ends.
+  # dialog opens, longer than the dialog tries it again: the dialog says
+  # so as it opens, in a message over it. Escape closes the message, then
+  # the dialog, with status 0, and the file stays red.
   printf '[General]\r\nColor1=#ff0000\r\nColor2=#ff0000\r\nColor3=#ff0000\r\n' >"$work/Lumivane.ini"
   cp "$work/Lumivane.ini" "$work/red.ini"
   "$wine" "$(dirname "$host")/filelock.exe" "$(windows_path "$work/Lumivane.ini")" \
@@ -412,23 +413,17 @@ settings-locked)
   for _ in $(seq 1200); do grep -q locked "$work/lock.out" && break; sleep 0.1; done
   grep -q locked "$work/lock.out" || { kill "$lock"; fail "the file was not locked: $(cat "$work/lock.out")"; }
   start
-  id=$(window '^Lumivane') || { : >"$work/release"; exit 1; }
+  window '^Lumivane' >/dev/null || { : >"$work/release"; exit 1; }
   : >"$work/release"
   wait "$lock" || fail "the lock ended badly"
-  click_slider "$id"
-  windows=$(xdotool search --onlyvisible --name '^Lumivane' 2>/dev/null | wc -l)
-  keys Return
-  # The dialog stays, and a message box says why.
+  # The dialog and its message.
   for _ in $(seq 600); do
-    [ "$(xdotool search --onlyvisible --name '^Lumivane' 2>/dev/null | wc -l)" -gt "$windows" ] && break
+    [ "$(xdotool search --onlyvisible --name '^Lumivane' 2>/dev/null | wc -l)" -ge 2 ] && break
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
   done
-  kill -0 "$pid" 2>/dev/null || fail "OK ended the dialog; the file holds: $(settings_file)"
-  [ "$(xdotool search --onlyvisible --name '^Lumivane' 2>/dev/null | wc -l)" -gt "$windows" ] \
-    || fail "OK showed no message"
-  cmp -s "$work/Lumivane.ini" "$work/red.ini" || fail "OK changed the file: $(settings_file)"
-  # Escape closes the message, then the dialog.
+  [ "$(xdotool search --onlyvisible --name '^Lumivane' 2>/dev/null | wc -l)" -ge 2 ] \
+    || fail "the dialog opened without saying the file was not read"
   for _ in $(seq 10); do
     keys Escape
     for _ in $(seq 10); do kill -0 "$pid" 2>/dev/null && sleep 0.1; done
@@ -437,14 +432,28 @@ settings-locked)
   finish
   [ "$status" = 0 ] || fail "the dialog ended with status $status"
   cmp -s "$work/Lumivane.ini" "$work/red.ini" || fail "the file changed: $(settings_file)"
-  echo "locked while the dialog opened: OK refused, the file still holds red, Escape ended with status 0"
+  echo "locked while the dialog opened: said at once, the file still holds red, Escape ended with status 0"
+  ;;
+settings-quotes)
+  # A quote and a trailing backslash on lines that are not ours, as Notepad
+  # users write them: the red colours are read, and OK (which changes the
+  # rate only) leaves exactly one Color1 line, red.
+  printf '# settings for the 24" monitor\r\n[General]\r\nNote=C:\\Users\\me\\\r\nColor1=#ff0000\r\nColor2=#ff0000\r\nColor3=#ff0000\r\nSize=for the 24" monitor\r\n' \
+    >"$work/Lumivane.ini"
+  change_rate_then End Return
+  [ "$status" = 0 ] || fail "the dialog ended with status $status"
+  [ "$(grep -c '^Color1=' "$work/Lumivane.ini")" = 1 ] || fail "not one Color1 line: $(settings_file)"
+  grep -q "^Color1=#ff0000$(printf '\r')\$" "$work/Lumivane.ini" || fail "Color1 is not red: $(settings_file)"
+  grep -q '^Note=C:\\Users\\me\\' "$work/Lumivane.ini" || fail "the note changed: $(settings_file)"
+  echo "quotes and a trailing backslash around red: OK exited 0, one Color1 line, red"
   ;;
 settings-kept)
-  # OK sets the four keys and keeps what the user wrote around them.
+  # OK sets the keys the user changed (the rate) and those missing, and
+  # keeps what the user wrote, their own Color1 included.
   printf '# mine\r\n[General]\r\nColor1=ff0000\r\nNote=keep me\r\n[Extra]\r\nColor2=x\r\n' >"$work/Lumivane.ini"
   change_rate_then End Return
   [ "$status" = 0 ] || fail "the dialog ended with status $status"
-  expected=$(printf '# mine\n[General]\nColor1=#ff0000\nNote=keep me\nColor2=#0000ff\nColor3=#ffffff\nFps=100\n[Extra]\nColor2=x')
+  expected=$(printf '# mine\n[General]\nColor1=ff0000\nNote=keep me\nColor2=#0000ff\nColor3=#ffffff\nFps=100\n[Extra]\nColor2=x')
   [ "$(settings_file)" = "$expected" ] || fail "unexpected settings file: $(settings_file)"
   [ "$(tr -cd '\r' <"$work/Lumivane.ini" | wc -c)" = 9 ] || fail "not every line of the saved file ends in CRLF"
   echo "OK kept the comment, the unknown key and the other section: $(settings_file | tr '\n' ' ')"
