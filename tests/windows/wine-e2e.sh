@@ -11,7 +11,7 @@
 # preview-invalid, configure-owned, configure-owned-gone,
 # configure-minimised, configure-hung, configure-stale, configure-plain,
 # settings-unicode, settings-hidden, settings-in-place, settings-locked,
-# settings-kept, settings-quotes. filelock.exe is looked for beside <hostwindow.exe>.
+# settings-kept, settings-shared, settings-quotes. filelock.exe is looked for beside <hostwindow.exe>.
 # Expects DISPLAY and WINEPREFIX in the environment, and the Wine loader in
 # $LUMIVANE_WINE (default /usr/lib/wine/wine64).
 set -eu
@@ -424,15 +424,61 @@ settings-locked)
   done
   [ "$(xdotool search --onlyvisible --name '^Lumivane' 2>/dev/null | wc -l)" -ge 2 ] \
     || fail "the dialog opened without saying the file was not read"
+  # Escape in each window in turn: the message takes it while it is open,
+  # then the dialog.
   for _ in $(seq 10); do
-    keys Escape
-    for _ in $(seq 10); do kill -0 "$pid" 2>/dev/null && sleep 0.1; done
+    for shown_id in $(xdotool search --onlyvisible --name '^Lumivane' 2>/dev/null); do
+      xdotool windowfocus --sync "$shown_id" 2>/dev/null && keys Escape
+      for _ in $(seq 10); do kill -0 "$pid" 2>/dev/null && sleep 0.1; done
+      kill -0 "$pid" 2>/dev/null || break
+    done
     kill -0 "$pid" 2>/dev/null || break
   done
   finish
   [ "$status" = 0 ] || fail "the dialog ended with status $status"
   cmp -s "$work/Lumivane.ini" "$work/red.ini" || fail "the file changed: $(settings_file)"
   echo "locked while the dialog opened: said at once, the file still holds red, Escape ended with status 0"
+  ;;
+settings-shared)
+  # Another program holds the file open for reading and writing by others
+  # but not for replacing it, as sync tools and viewers do: the dialog
+  # reads it; OK tries again for a while, then says so in a message and
+  # leaves the file. Once the program lets go, OK saves and ends.
+  printf '[General]\r\nColor1=#ff0000\r\nColor2=#ff0000\r\nColor3=#ff0000\r\n' >"$work/Lumivane.ini"
+  cp "$work/Lumivane.ini" "$work/red.ini"
+  "$wine" "$(dirname "$host")/filelock.exe" "$(windows_path "$work/Lumivane.ini")" \
+    "$(windows_path "$work/release")" shared >"$work/lock.out" 2>&1 &
+  lock=$!
+  for _ in $(seq 1200); do grep -q locked "$work/lock.out" && break; sleep 0.1; done
+  grep -q locked "$work/lock.out" || { kill "$lock"; fail "the file was not held: $(cat "$work/lock.out")"; }
+  start
+  id=$(window '^Lumivane') || { : >"$work/release"; exit 1; }
+  click_slider "$id"
+  keys End
+  windows=$(xdotool search --onlyvisible --name '^Lumivane' 2>/dev/null | wc -l)
+  keys Return
+  for _ in $(seq 600); do
+    [ "$(xdotool search --onlyvisible --name '^Lumivane' 2>/dev/null | wc -l)" -gt "$windows" ] && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  : >"$work/release"
+  wait "$lock" || fail "the hold ended badly"
+  kill -0 "$pid" 2>/dev/null || fail "OK ended the dialog while the file was held; it holds: $(settings_file)"
+  [ "$(xdotool search --onlyvisible --name '^Lumivane' 2>/dev/null | wc -l)" -gt "$windows" ] \
+    || fail "OK showed no message"
+  cmp -s "$work/Lumivane.ini" "$work/red.ini" || fail "OK changed the held file: $(settings_file)"
+  # Escape closes the message; OK again saves.
+  keys Escape
+  for _ in $(seq 100); do
+    [ "$(xdotool search --onlyvisible --name '^Lumivane' 2>/dev/null | wc -l)" -le "$windows" ] && break
+    sleep 0.1
+  done
+  keys Return
+  finish
+  [ "$status" = 0 ] || fail "the dialog ended with status $status"
+  settings_file | grep -q -x 'Fps=100' || fail "OK did not save once the file was free: $(settings_file)"
+  echo "held without delete sharing: OK waited, said so and kept the file; once free, OK saved"
   ;;
 settings-quotes)
   # A quote and a trailing backslash on lines that are not ours, as Notepad
