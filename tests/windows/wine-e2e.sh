@@ -403,8 +403,8 @@ settings-unicode)
 settings-locked)
   # Another program holds the red settings file with no sharing while the
   # dialog opens, longer than the dialog tries it again: the dialog says
-  # so as it opens, in a message over it. Escape closes the message, then
-  # the dialog, with status 0, and the file stays red.
+  # so as it opens, in a message over it. Its OK closes the message, then
+  # Escape the dialog, with status 0, and the file stays red.
   printf '[General]\r\nColor1=#ff0000\r\nColor2=#ff0000\r\nColor3=#ff0000\r\n' >"$work/Lumivane.ini"
   cp "$work/Lumivane.ini" "$work/red.ini"
   "$wine" "$(dirname "$host")/filelock.exe" "$(windows_path "$work/Lumivane.ini")" \
@@ -424,14 +424,25 @@ settings-locked)
   done
   [ "$(xdotool search --onlyvisible --name '^Lumivane' 2>/dev/null | wc -l)" -ge 2 ] \
     || fail "the dialog opened without saying the file was not read"
-  # Escape in each window in turn: the message takes it while it is open,
-  # then the dialog.
+  cmp -s "$work/Lumivane.ini" "$work/red.ini" || fail "the file changed at the start: $(settings_file)"
+  # The message's OK button, at its bottom right: keys typed before Qt has
+  # seen a window activated go astray, and the message opened with the
+  # dialog. Then the dialog, once it has seen a click, ends on Escape.
+  box=$(xdotool search --onlyvisible --name '^Lumivane' 2>/dev/null \
+    | while read -r shown_id; do xdotool getwindowname "$shown_id" | grep -q Settings || echo "$shown_id"; done | tail -n 1)
+  [ -n "$box" ] || fail "no message window found"
+  eval "$(xdotool getwindowgeometry --shell "$box")"
+  xdotool mousemove --window "$box" $((WIDTH - 50)) $((HEIGHT - 22)) click 1
+  for _ in $(seq 100); do
+    [ "$(xdotool search --onlyvisible --name '^Lumivane' 2>/dev/null | wc -l)" -lt 2 ] && break
+    sleep 0.1
+  done
+  [ "$(xdotool search --onlyvisible --name '^Lumivane' 2>/dev/null | wc -l)" = 1 ] || fail "the message did not close"
+  id=$(window '^Lumivane') || exit 1
+  click_slider "$id"
   for _ in $(seq 10); do
-    for shown_id in $(xdotool search --onlyvisible --name '^Lumivane' 2>/dev/null); do
-      xdotool windowfocus --sync "$shown_id" 2>/dev/null && keys Escape
-      for _ in $(seq 10); do kill -0 "$pid" 2>/dev/null && sleep 0.1; done
-      kill -0 "$pid" 2>/dev/null || break
-    done
+    keys Escape
+    for _ in $(seq 10); do kill -0 "$pid" 2>/dev/null && sleep 0.1; done
     kill -0 "$pid" 2>/dev/null || break
   done
   finish
