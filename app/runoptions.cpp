@@ -97,10 +97,8 @@ Settings::Overrides RunOptions::parse(const QStringList &arguments, QStringList 
                         .arg(name, value, ColorName::forms()));
             continue;
         }
-        QColor &target = which == Option::Color1 ? overrides.color1
-            : which == Option::Color2            ? overrides.color2
-                                                 : overrides.color3;
-        target = parsed;
+        // The colour options are in the order of the palette.
+        overrides.colors[size_t(int(which) - int(Option::Color1))] = parsed;
     }
     return overrides;
 }

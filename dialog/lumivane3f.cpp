@@ -10,6 +10,7 @@
 #include "effect/qtlumivane.h"
 #include "qtbuttoncolor.h"
 #include "settings/settings.h"
+#include "settings/settingsfile.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -79,6 +80,8 @@ Lumivane3F::Lumivane3F(QWidget *parent)
     PreviewAccessible::install();
     auto *previewBox = new QGroupBox(this);
     previewBox->setAccessibleName(tr("Preview"));
+    // A save in place stopped halfway is finished before the file is read.
+    SettingsFile::standardLocation().finishInterruptedSave();
     _pPreview = new QtLumivane(previewBox);
     _pPreview->setAccessibleName(tr("The wave field in the chosen colors, at the chosen rate"));
     buildCredits();
@@ -200,6 +203,12 @@ void Lumivane3F::showEvent(QShowEvent *event)
         _bFollowsScreen = true;
     }
     orderButtonsAsSeen();
+    // A file that could not be read is said at once, before the user
+    // chooses anything that could not be saved.
+    if (!_bReadProblemShown && !_pPreview->settingsProblem().isEmpty()) {
+        _bReadProblemShown = true;
+        showMessage(QMessageBox::Warning, SettingsFile::notReadText(_pPreview->settingsProblem()));
+    }
 }
 
 void Lumivane3F::changeEvent(QEvent *event)
@@ -425,13 +434,39 @@ void Lumivane3F::slotColor3(const QColor &color)
 void Lumivane3F::slotOk()
 {
     QString reason;
-    if (!_pPreview->saveSettings(&reason)) {
-        // Staying open keeps the user's choice; they may fix the folder and
-        // press OK again, or cancel.
-        showSaveFailure(reason);
+    Settings::SaveResult result = Settings::SaveResult::Failed;
+    if (_pPreview->saveSettings(&reason, &result)) {
+        if (result == Settings::SaveResult::SavedOverChange)
+            connect(showMessage(QMessageBox::Information, reason), &QDialog::finished, this, &QDialog::accept);
+        else
+            accept();
         return;
     }
-    accept();
+    if (result == Settings::SaveResult::FailedDamaged) {
+        offerReplacement(reason);
+        return;
+    }
+    // Staying open keeps the user's choice; they may fix the folder and
+    // press OK again, or cancel.
+    showSaveFailure(reason);
+}
+
+void Lumivane3F::offerReplacement(const QString &reason)
+{
+    QMessageBox *box = showMessage(QMessageBox::Question,
+                                   tr("%1\n\nIt holds only NUL bytes, as a crash can leave a file. Replace it with "
+                                      "these settings? Its bytes are kept beside it, in %2.damaged.")
+                                       .arg(reason, QDir::toNativeSeparators(_pPreview->settingsFile())),
+                                   QMessageBox::Yes | QMessageBox::No);
+    connect(box, &QMessageBox::finished, this, [this](int button) {
+        if (button != QMessageBox::Yes)
+            return;
+        QString failure;
+        if (_pPreview->replaceDamagedSettings(&failure))
+            accept();
+        else
+            showSaveFailure(failure);
+    });
 }
 
 void Lumivane3F::slotSlider(const int &value)
@@ -442,12 +477,16 @@ void Lumivane3F::slotSlider(const int &value)
 
 void Lumivane3F::showSaveFailure(const QString &reason)
 {
-    auto *box = new QMessageBox(QMessageBox::Warning, QCoreApplication::applicationName(),
-                                tr("The settings could not be saved to %1.\n\n%2")
-                                    .arg(QDir::toNativeSeparators(_pPreview->settingsFile()), reason),
-                                QMessageBox::Ok, this);
+    showMessage(QMessageBox::Warning, tr("The settings could not be saved to %1.\n\n%2")
+                                          .arg(QDir::toNativeSeparators(_pPreview->settingsFile()), reason));
+}
+
+QMessageBox *Lumivane3F::showMessage(QMessageBox::Icon icon, const QString &text, QMessageBox::StandardButtons buttons)
+{
+    auto *box = new QMessageBox(icon, QCoreApplication::applicationName(), text, buttons, this);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
+    return box;
 }
 
 void Lumivane3F::placeOver(Platform::WindowHandle _hOwner)

@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <QMargins>
+#include <QMessageBox>
 #include <QPair>
 #include <QVector>
 
@@ -67,6 +68,11 @@ private:
     void reserveFpsLabelWidth();
     QMargins frameAllowance() const;
     void showSaveFailure(const QString &_sReason);
+    // Asks whether a damaged file may be replaced, its bytes kept beside it.
+    void offerReplacement(const QString &_sReason);
+    // A window-modal message box, deleted when closed.
+    QMessageBox *showMessage(QMessageBox::Icon icon, const QString &text,
+                             QMessageBox::StandardButtons buttons = QMessageBox::Ok);
     void releaseOwner();
     void orderButtonsAsSeen();
 
@@ -80,5 +86,6 @@ private:
     int _iCreditsSpacing = 0;
     bool _bFollowsScreen = false;
     bool _bCreditsSaid = false;
+    bool _bReadProblemShown = false;
     Platform::WindowHandle _hBlockedOwner = 0;
 };

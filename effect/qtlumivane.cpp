@@ -53,7 +53,7 @@ QtLumivane::QtLumivane(const Settings::Overrides &overrides, QWidget *parent)
     _settings.load(_settingsFile);
     sayReadProblem();
     _settings.apply(overrides);
-    _bText = _settings.text();
+    _bText = overrides.text;
     _pTimer = new QTimer(this);
     connect(_pTimer, SIGNAL(timeout()), this, SLOT(slotTimer()));
     _pTimer->start(interval());
@@ -108,9 +108,17 @@ void QtLumivane::setFps(const int &_iValue)
     _pTimer->setInterval(interval());
 }
 
-bool QtLumivane::saveSettings(QString *errorText)
+bool QtLumivane::saveSettings(QString *errorText, Settings::SaveResult *result)
 {
-    return _settings.save(_settingsFile, errorText);
+    const Settings::SaveResult saved = _settings.save(_settingsFile, errorText);
+    if (result)
+        *result = saved;
+    return saved == Settings::SaveResult::Saved || saved == Settings::SaveResult::SavedOverChange;
+}
+
+bool QtLumivane::replaceDamagedSettings(QString *errorText)
+{
+    return _settings.replaceDamaged(_settingsFile, errorText);
 }
 
 bool QtLumivane::keyCommand(const int &_iKey)

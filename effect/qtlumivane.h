@@ -50,7 +50,16 @@ public:
     // Returns whether the file was really written; on failure the old file
     // stays as it was and errorText (if given) says why. A file that existed
     // but could not be read when the widget was made is never written.
-    bool saveSettings(QString *errorText = nullptr);
+    // result (if given) tells the kinds of success and failure apart (see
+    // Settings::SaveResult); where another program's change was replaced,
+    // errorText says which.
+    bool saveSettings(QString *errorText = nullptr, Settings::SaveResult *result = nullptr);
+    // After Settings::SaveResult::FailedDamaged: the damaged file kept
+    // beside the new one.
+    bool replaceDamagedSettings(QString *errorText = nullptr);
+    // Why the settings file could not be read when the widget was made;
+    // empty when it could.
+    QString settingsProblem() const { return _settings.readProblem(); }
     QString settingsFile() const { return _settingsFile.path(); }
 
     bool keyCommand(const int &_iKey);

@@ -28,7 +28,8 @@ QByteArray executableFolder();
 // without a trailing separator; empty when it cannot be found.
 QByteArray userConfigFolder();
 
-enum class FileKind { Missing, Regular, NotRegular, TooLarge, Unreadable };
+// NoHandles: the process has no file handle left to open it with.
+enum class FileKind { Missing, Regular, NotRegular, TooLarge, Unreadable, NoHandles };
 // What is at nativePath, and the bytes of a regular file of at most
 // maximumSize bytes. Nothing else is opened in a way that acts on it or
 // waits, and a larger file is not read whole.
@@ -50,6 +51,9 @@ struct WriteFailure
     // Run by root: a part of the path (a folder, link or file) that another
     // user owns, along which root does not write.
     QString othersPart;
+    // Another program holds the file (a lock, or open without letting it
+    // be replaced): trying again later may succeed.
+    bool inUse = false;
 };
 // Puts contents in the place of the file at nativePath in one step (through
 // a link, the file it names, in its own folder): a reader sees the old file

@@ -261,7 +261,8 @@ private:
 };
 
 // The regular file target, in a folder this user may not write, rewritten
-// where it is; 0, or the errno of the failure.
+// where it is; 0, or the errno of the failure: EWOULDBLOCK where another
+// program holds a lock on it.
 int rewriteExisting(const QByteArray &target, const QByteArray &contents, qint64 maximumSize)
 {
     const int fd = ::open(target.constData(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -274,13 +275,16 @@ int rewriteExisting(const QByteArray &target, const QByteArray &contents, qint64
     if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
         error = EINVAL;
     } else {
-        // Two saves in place at once would mix their texts.
-        ::flock(fd, LOCK_EX);
-        while ((got = ::pread(fd, old.data(), size_t(old.size()), 0)) < 0 && errno == EINTR) {
-        }
-        if (got < 0)
+        // Two saves in place at once would mix their texts. A lock held
+        // elsewhere is not waited for here: the caller tries again for a
+        // while and then says so.
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
             error = errno;
-        else if (got > maximumSize)
+        while (error == 0 && (got = ::pread(fd, old.data(), size_t(old.size()), 0)) < 0 && errno == EINTR) {
+        }
+        if (error == 0 && got < 0)
+            error = errno;
+        else if (error == 0 && got > maximumSize)
             error = EFBIG;
     }
     if (error == 0) {
@@ -426,7 +430,7 @@ FileKind readSmallFile(const QByteArray &nativePath, qint64 maximumSize, QByteAr
     // file's place since the check answers at once and is refused.
     const int fd = ::open(nativePath.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
-        return Kind::Unreadable;
+        return errno == EMFILE || errno == ENFILE ? Kind::NoHandles : Kind::Unreadable;
     Kind kind = Kind::Regular;
     struct stat opened;
     if (::fstat(fd, &opened) != 0) {
@@ -510,6 +514,7 @@ bool replaceFile(const QByteArray &nativePath, const QByteArray &contents, qint6
     // where it is, it keeps its owner, mode and links as well.
     if (file.fd() < 0 && exists && (file.error() == EACCES || file.error() == EPERM)) {
         const int error = rewriteExisting(target, contents, maximumSize);
+        failure->inUse = error == EWOULDBLOCK;
         return error == 0 || fail(error);
     }
     if (file.fd() < 0)

@@ -94,6 +94,24 @@ QString systemReason(DWORD error)
     return reason;
 }
 
+// Whether another program's handle stands in the way of replacing the file:
+// open without letting it be deleted (sync tools and viewers do this), which
+// the system reports as a denial, or not shared at all.
+bool heldByAnother(const std::wstring &target, DWORD error)
+{
+    if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION)
+        return true;
+    if (error != ERROR_ACCESS_DENIED)
+        return false;
+    const HANDLE probe = CreateFileW(target.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (probe != INVALID_HANDLE_VALUE) {
+        CloseHandle(probe);
+        return false;
+    }
+    return GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
 bool fail(WriteFailure *failure, DWORD error)
 {
     failure->reason = systemReason(error);
@@ -274,6 +292,7 @@ bool replaceFile(const QByteArray &nativePath, const QByteArray &contents, qint6
         // rewritten where it is, it keeps its attributes and rights too.
         if (info.exists() && error == ERROR_ACCESS_DENIED)
             error = rewriteExisting(wideTarget, contents, maximumSize);
+        failure->inUse = error != ERROR_SUCCESS && heldByAnother(wideTarget, error);
         return error == ERROR_SUCCESS || fail(failure, error);
     }
     OpenFile written(file);
@@ -285,6 +304,7 @@ bool replaceFile(const QByteArray &nativePath, const QByteArray &contents, qint6
     if (whole && error == ERROR_SUCCESS)
         return true;
     DeleteFileW(temporary.c_str());
+    failure->inUse = whole && info.exists() && heldByAnother(wideTarget, error);
     return fail(failure, error);
 }
 

@@ -10,200 +10,58 @@ bool isBlank(char c)
     return c == ' ' || c == '\t';
 }
 
-// One logical line of ini text, as the reader takes it and where it lies.
+// One line of ini text and where it lies. As in Windows' ini readers a
+// line ends at its line break whatever it holds: quotes and backslashes
+// are characters like any other.
 struct ScannedLine
 {
-    QByteArray text; // comment cut off, leading blanks dropped
+    QByteArray text; // leading blanks dropped
     int textStart = 0; // where text starts in the whole text
     int end = 0; // where the line's break (or the text) starts
-    // The text ends inside a quote or after an escaping backslash: a line
-    // break after it would be the line's own.
-    bool open = false;
 };
 
-// The next logical line of ini text from pos on. A line ends at a line
-// break outside quotes; ';' outside quotes starts a comment that runs to the
-// end of the line; a backslash escapes the next character, a line break
-// included. pos moves past the line's break, CR LF counting as one.
+// The line from pos on; pos moves past its break, CR LF counting as one.
 ScannedLine nextLine(const QByteArray &text, int *pos)
 {
     ScannedLine scanned;
-    QByteArray &line = scanned.text;
-    bool inQuotes = false;
-    bool inComment = false;
-    const int from = *pos;
-    int i = from;
-    for (; i < text.size(); ++i) {
-        const char c = text.at(i);
-        if ((c == '\n' || c == '\r') && (!inQuotes || inComment))
-            break;
-        if (inComment)
-            continue;
-        if (c == ';' && !inQuotes) {
-            inComment = true;
-            continue;
-        }
-        if (c == '"')
-            inQuotes = !inQuotes;
-        line += c;
-        if (c == '\\' && i + 1 == text.size())
-            scanned.open = true;
-        if (c == '\\' && i + 1 < text.size()) {
-            const char escaped = text.at(++i);
-            line += escaped;
-            // \r\n and \n\r after a backslash continue the line as one break.
-            if ((escaped == '\n' || escaped == '\r') && i + 1 < text.size()
-                && (text.at(i + 1) == '\n' || text.at(i + 1) == '\r') && text.at(i + 1) != escaped)
-                line += text.at(++i);
-        }
-    }
+    int i = *pos;
+    while (i < text.size() && text.at(i) != '\n' && text.at(i) != '\r')
+        ++i;
+    int start = *pos;
+    while (start < i && isBlank(text.at(start)))
+        ++start;
+    scanned.text = text.mid(start, i - start);
+    scanned.textStart = start;
     scanned.end = i;
-    scanned.open |= i == text.size() && inQuotes && !inComment;
     const bool crLf = i + 1 < text.size() && text.at(i) == '\r' && text.at(i + 1) == '\n';
     *pos = i + (crLf ? 2 : 1);
-    int start = 0;
-    while (start < line.size() && isBlank(line.at(start)))
-        ++start;
-    // What is kept of the line is its bytes up to the comment, as they stand.
-    scanned.textStart = from + start;
-    line.remove(0, start);
     return scanned;
 }
 
-int digitValue(char c, int base)
+// Where a value written after '=' ends: a value quoted as a whole ends at
+// its closing quote, any other at a ';' that starts a comment; blanks
+// before that end are no part of it. from is the value's first byte.
+int valueEnd(const QByteArray &line, int from)
 {
-    const int value = c >= '0' && c <= '9' ? c - '0'
-        : c >= 'a' && c <= 'z'             ? c - 'a' + 10
-        : c >= 'A' && c <= 'Z'             ? c - 'A' + 10
-                                           : 99;
-    return value < base ? value : -1;
-}
-
-// A key or section name: %XX and %UXXXX stand for that character, a
-// backslash for '/'.
-QString unescapedKey(const QByteArray &raw)
-{
-    QString key;
-    for (int i = 0; i < raw.size();) {
-        const char c = raw.at(i);
-        if (c == '\\') {
-            key += QLatin1Char('/');
-            ++i;
-            continue;
-        }
-        const int digits = i + 1 < raw.size() && raw.at(i + 1) == 'U' ? 4 : 2;
-        const int first = i + 1 + (digits == 4 ? 1 : 0);
-        bool ok = false;
-        const int code = c == '%' && first + digits <= raw.size() ? raw.mid(first, digits).toInt(&ok, 16) : 0;
-        if (!ok) {
-            key += QLatin1Char(c);
-            ++i;
-            continue;
-        }
-        // The toolkit keeps the low byte of either form.
-        key += QLatin1Char(char(code));
-        i = first + digits;
+    if (from < line.size() && line.at(from) == '"') {
+        const int closing = line.indexOf('"', from + 1);
+        if (closing > from)
+            return closing + 1;
     }
-    return key;
+    int end = line.indexOf(';', from);
+    if (end < 0)
+        end = line.size();
+    while (end > from && isBlank(line.at(end - 1)))
+        --end;
+    return end;
 }
 
-void chopBlanks(QString *text, int limit)
+// A value as text: bytes as Latin-1, the quotes of a value quoted as a
+// whole dropped.
+QString valueText(const QByteArray &value)
 {
-    while (text->size() > limit && (text->endsWith(QLatin1Char(' ')) || text->endsWith(QLatin1Char('\t'))))
-        text->chop(1);
-}
-
-// The arguments of "@Rect(1 2 3 4)" and the like, counted as the toolkit
-// splits them.
-int argumentCount(const QString &value, int open)
-{
-    return value.midRef(open + 1).count(QLatin1Char(' ')) + value.midRef(open + 1).count(QLatin1Char(')'));
-}
-
-// What QVariant::toString() gives for a value the toolkit's ini reader has
-// decoded: stored rectangles, sizes, points and serialized values are no
-// text; "@@" stands for "@".
-QString storedText(const QString &value)
-{
-    if (value.startsWith(QLatin1Char('@')) && value.endsWith(QLatin1Char(')'))) {
-        if (value.startsWith(QLatin1String("@ByteArray(")))
-            return QString::fromUtf8(value.mid(11, value.size() - 12).toLatin1());
-        if (value.startsWith(QLatin1String("@String(")))
-            return value.mid(8, value.size() - 9);
-        // Never deserialized from the file: the settings are text.
-        if (value.startsWith(QLatin1String("@Variant(")) || value.startsWith(QLatin1String("@DateTime("))
-            || value == QLatin1String("@Invalid()"))
-            return QString();
-        if ((value.startsWith(QLatin1String("@Rect(")) && argumentCount(value, 5) == 4)
-            || (value.startsWith(QLatin1String("@Size(")) && argumentCount(value, 5) == 2)
-            || (value.startsWith(QLatin1String("@Point(")) && argumentCount(value, 6) == 2))
-            return QString();
-    }
-    return value.startsWith(QLatin1String("@@")) ? value.mid(1) : value;
-}
-
-// A value as text: bytes as Latin-1, quotes and escapes resolved, blanks
-// around it dropped unless quoted; a comma-separated list is no text.
-QString valueText(const QByteArray &raw)
-{
-    static const char simpleEscapes[] = "a\ab\bf\fn\nr\rt\tv\v\"\"\?\?''\\\\";
-    QString text;
-    bool isList = false;
-    bool inQuotes = false;
-    bool quoted = false;
-    int chopLimit = 0;
-    int i = 0;
-    const auto skipBlanks = [&] {
-        while (i < raw.size() && isBlank(raw.at(i)))
-            ++i;
-        chopLimit = text.size();
-    };
-    skipBlanks();
-    while (i < raw.size()) {
-        const char c = raw.at(i++);
-        if (c == '\\') {
-            if (i >= raw.size())
-                break;
-            const char escaped = raw.at(i++);
-            const char *simple = nullptr;
-            for (int k = 0; simpleEscapes[k]; k += 2)
-                if (simpleEscapes[k] == escaped)
-                    simple = simpleEscapes + k + 1;
-            const int base = escaped == 'x' ? 16 : escaped >= '0' && escaped <= '7' ? 8 : 0;
-            if (simple) {
-                text += QLatin1Char(*simple);
-            } else if (base != 0 && (base == 8 || (i < raw.size() && digitValue(raw.at(i), 16) >= 0))) {
-                int code = base == 8 ? escaped - '0' : 0;
-                while (i < raw.size() && digitValue(raw.at(i), base) >= 0)
-                    code = code * base + digitValue(raw.at(i++), base);
-                text += QChar(ushort(code));
-            } else if ((escaped == '\n' || escaped == '\r') && i < raw.size()
-                       && (raw.at(i) == '\n' || raw.at(i) == '\r') && raw.at(i) != escaped) {
-                ++i; // a continued line
-            }
-            // Any other escaped character is dropped.
-            chopLimit = text.size();
-        } else if (c == '"') {
-            quoted = true;
-            inQuotes = !inQuotes;
-            if (!inQuotes)
-                skipBlanks();
-        } else if (c == ',' && !inQuotes) {
-            if (!quoted)
-                chopBlanks(&text, chopLimit);
-            isList = true;
-            text.clear();
-            quoted = false;
-            skipBlanks();
-        } else {
-            text += QLatin1Char(c);
-        }
-    }
-    if (isList)
-        return QString();
-    if (!quoted)
-        chopBlanks(&text, chopLimit);
-    return storedText(text);
+    const bool quoted = value.size() >= 2 && value.startsWith('"') && value.endsWith('"');
+    return QString::fromLatin1(quoted ? value.mid(1, value.size() - 2) : value);
 }
 
 // The bytes of text as the reader takes them: UTF-8 without a byte order
@@ -254,56 +112,48 @@ struct TextLine
     // A section header: whether it opens General. A key line: whether the
     // key is one of General's.
     bool general = false;
-    QString key; // with its group: "Other/Key" in another section
-    int valueStart = 0; // the value's bytes, without the blanks around them
+    QString key;
+    int valueStart = 0; // the value's bytes, without blanks and comment
     int valueEnd = 0;
-    QByteArray value; // as written, quotes and escapes unresolved
 };
 
-// The lines of text (without a byte order mark), in order; false when the
-// text is not in ini form: a section header left open, a quote or escape
-// left open at its end (nothing could follow it), or bytes that are no
-// text. A line without '=' (a comment of another kind, a stray word) is
-// no key and is passed over, as Windows' ini readers do.
-bool scan(const QByteArray &text, QVector<TextLine> *lines)
+// The lines of text (without a byte order mark), in order, and the first
+// line that makes it no settings file: a section header left open, or
+// bytes that are no text. A line without '=' (a comment of any kind, a
+// stray word) is no key and is passed over, as Windows' ini readers do.
+void scan(const QByteArray &text, QVector<TextLine> *lines, IniText::Reading *reading)
 {
-    bool wellFormed = std::find_if(text.cbegin(), text.cend(), isBinary) == text.cend();
-    QString group; // keys before any section belong to no group
+    bool inGeneral = true; // keys before any section are General's
     int pos = 0;
+    const auto fault = [&](IniText::Fault kind) {
+        if (reading->fault == IniText::Fault::None) {
+            reading->fault = kind;
+            reading->faultLine = lines->size() + 1;
+        }
+    };
     while (pos < text.size()) {
         TextLine scanned;
         scanned.start = pos;
         const ScannedLine next = nextLine(text, &pos);
         const QByteArray &line = next.text;
         scanned.end = next.end;
-        wellFormed &= !next.open;
+        if (std::any_of(text.cbegin() + scanned.start, text.cbegin() + scanned.end, isBinary))
+            fault(IniText::Fault::NotText);
         if (line.startsWith('[')) {
             // An unclosed header still names a section: the rest of its line.
             const int end = line.indexOf(']');
-            wellFormed &= end > 0;
+            if (end <= 0)
+                fault(IniText::Fault::OpenSection);
             const QByteArray name = line.mid(1, end > 0 ? end - 1 : -1).trimmed();
-            if (qstricmp(name.constData(), "general") == 0)
-                group.clear();
-            else if (qstricmp(name.constData(), "%general") == 0)
-                group = QString::fromLatin1(name.mid(1)) + QLatin1Char('/');
-            else
-                group = unescapedKey(name) + QLatin1Char('/');
+            inGeneral = qstricmp(name.constData(), "general") == 0;
             scanned.kind = TextLine::Kind::Section;
-            scanned.general = group.isEmpty();
+            scanned.general = inGeneral;
             lines->append(scanned);
             continue;
         }
-        int equals = -1;
-        bool inQuotes = false;
-        for (int i = 0; i < line.size() && equals < 0; ++i) {
-            if (line.at(i) == '\\')
-                ++i;
-            else if (line.at(i) == '"')
-                inQuotes = !inQuotes;
-            else if (line.at(i) == '=' && !inQuotes)
-                equals = i;
-        }
-        if (equals < 0) {
+        const int equals = line.indexOf('=');
+        // A line that starts with ';' is a comment even when it holds '='.
+        if (equals < 0 || line.startsWith(';')) {
             lines->append(scanned);
             continue;
         }
@@ -313,19 +163,13 @@ bool scan(const QByteArray &text, QVector<TextLine> *lines)
         int valueStart = equals + 1;
         while (valueStart < line.size() && isBlank(line.at(valueStart)))
             ++valueStart;
-        int valueEnd = line.size();
-        while (valueEnd > valueStart && isBlank(line.at(valueEnd - 1)))
-            --valueEnd;
         scanned.kind = TextLine::Kind::Key;
-        // Compared as it stands: "/Fps" or "Other/Fps" is not the key Fps.
-        scanned.key = group + unescapedKey(line.left(keyEnd));
-        scanned.general = !scanned.key.contains(QLatin1Char('/'));
+        scanned.key = QString::fromLatin1(line.left(keyEnd));
+        scanned.general = inGeneral;
         scanned.valueStart = next.textStart + valueStart;
-        scanned.valueEnd = next.textStart + valueEnd;
-        scanned.value = line.mid(equals + 1);
+        scanned.valueEnd = next.textStart + valueEnd(line, valueStart);
         lines->append(scanned);
     }
-    return wellFormed;
 }
 
 } // namespace
@@ -335,34 +179,48 @@ QString IniText::lookupKey(const QString &key, KeyCase keyCase)
     return keyCase == KeyCase::Insensitive ? key.toLower() : key;
 }
 
-IniText::Entries IniText::entries(const QByteArray &encoded, KeyCase keyCase, bool *wellFormed)
+IniText::Values IniText::Reading::values() const
 {
+    Values values;
+    // The first line of a key counts, as in Windows' ini readers.
+    for (const auto &entry : entries) {
+        if (!values.contains(entry.first))
+            values.insert(entry.first, entry.second);
+    }
+    return values;
+}
+
+IniText::Reading IniText::read(const QByteArray &encoded, KeyCase keyCase)
+{
+    Reading reading;
     bool valid = true;
     const QByteArray text = withoutByteOrderMark(encoded, &valid);
+    if (!valid)
+        reading.fault = Fault::BadEncoding;
     QVector<TextLine> lines;
-    valid &= scan(text, &lines);
-    if (wellFormed)
-        *wellFormed = valid;
-    Entries found;
+    scan(text, &lines, &reading);
     for (const TextLine &line : qAsConst(lines)) {
         if (line.kind == TextLine::Kind::Key && line.general)
-            found.append({ lookupKey(line.key, keyCase), valueText(line.value) });
+            reading.entries.append({ lookupKey(line.key, keyCase),
+                                     valueText(text.mid(line.valueStart, line.valueEnd - line.valueStart)) });
     }
-    return found;
+    return reading;
+}
+
+IniText::Entries IniText::entries(const QByteArray &text, KeyCase keyCase, bool *wellFormed)
+{
+    Reading reading = read(text, keyCase);
+    if (wellFormed)
+        *wellFormed = reading.isSettings();
+    return reading.entries;
 }
 
 bool IniText::parse(const QByteArray &text, Values *values, KeyCase keyCase)
 {
-    bool wellFormed = true;
-    const Entries found = entries(text, keyCase, &wellFormed);
-    if (values) {
-        // The first line of a key counts, as in Windows' ini readers.
-        for (const auto &entry : found) {
-            if (!values->contains(entry.first))
-                values->insert(entry.first, entry.second);
-        }
-    }
-    return wellFormed;
+    const Reading reading = read(text, keyCase);
+    if (values)
+        *values = reading.values();
+    return reading.isSettings();
 }
 
 QByteArray IniText::format(const Entries &entries, LineEnd lineEnd)
@@ -376,7 +234,8 @@ QByteArray IniText::rewrite(const QByteArray &encoded, const Entries &entries, L
     bool valid = true;
     const QByteArray text = withoutByteOrderMark(encoded, &valid);
     QVector<TextLine> lines;
-    scan(text, &lines);
+    Reading unused;
+    scan(text, &lines, &unused);
 
     // Each entry's value goes into the first line of its key; the others
     // follow the last line of General.

@@ -40,17 +40,35 @@ public:
     // UTF-8 without a byte order mark and with lineEnd after every line.
     static QByteArray rewrite(const QByteArray &text, const Entries &entries, LineEnd lineEnd = NativeLineEnd,
                               KeyCase keyCase = NativeKeyCase);
-    // The [General] keys of ini text, read as the toolkit's ini reader reads
-    // them, except that the first line of a key counts, as in Windows' ini
-    // readers. False when the text is no settings file: a section header
-    // left open, or bytes that are not text (NUL and the other control
-    // characters but blanks and line breaks); what could be read is still
-    // given. A line without '=' is passed over. Text as editors save it is
-    // read too: after a UTF-8 byte order mark, or UTF-16 of either byte
-    // order with its mark (false when that is no valid UTF-16).
+    // Why text is no settings file.
+    enum class Fault {
+        None,
+        NotText, // bytes no editor puts in text: NUL and the other control characters
+        OpenSection, // a section header without its ']'
+        BadEncoding, // after a UTF-16 byte order mark, no valid UTF-16
+    };
+    // Ini text as read: every line of a [General] key, and the first fault.
+    struct Reading
+    {
+        Entries entries; // in order, keys in the form of lookupKey
+        Fault fault = Fault::None;
+        int faultLine = 0; // from 1; 0 where the fault has no line
+        bool isSettings() const { return fault == Fault::None; }
+        // The value of each key: its first line counts.
+        Values values() const;
+    };
+    // The [General] keys of ini text, read as Windows' ini readers read
+    // them: a line ends at its line break, a line that starts with ';' or
+    // holds no '=' is passed over, the first line of a key counts, quotes
+    // and backslashes are characters. A value ends at a ';' comment and
+    // loses the blanks around it; one quoted as a whole is what lies
+    // between its quotes. Text as editors save it is read too: after a
+    // UTF-8 byte order mark, or UTF-16 of either byte order with its mark.
+    // A faulty text is still read as far as it goes.
+    static Reading read(const QByteArray &text, KeyCase keyCase = NativeKeyCase);
+    // read's values, and whether the text is a settings file.
     static bool parse(const QByteArray &text, Values *values, KeyCase keyCase = NativeKeyCase);
-    // Every line of a [General] key in text, in order, as parse reads them
-    // (keys in the form of lookupKey); wellFormed (if given) as parse returns.
+    // read's entries, and whether the text is a settings file.
     static Entries entries(const QByteArray &text, KeyCase keyCase = NativeKeyCase, bool *wellFormed = nullptr);
     // The name under which parse gives the key key.
     static QString lookupKey(const QString &key, KeyCase keyCase = NativeKeyCase);

@@ -2,14 +2,16 @@
 #pragma once
 
 #include <QColor>
+#include <QMap>
 #include <QString>
+
+#include <array>
 
 class SettingsFile;
 
-// What the effect shows: three palette colours, the frame rate and whether
-// the statistics overlay is on. The colours and the rate come from the
-// settings file, where the dialog saves them; the options of saver and
-// preview override them for one run. The overlay is never saved.
+// What the settings file holds and the effect shows: three palette colours
+// and the frame rate. The dialog saves them; the options of saver and
+// preview override them for one run.
 class Settings
 {
 public:
@@ -18,44 +20,76 @@ public:
     static constexpr int MinimumRate = 10;
     static constexpr int MaximumRate = 100;
     static constexpr int ColorCount = 3;
+    using Colors = std::array<QColor, ColorCount>;
 
     // Values that replace the file's for one run: the command-line options
     // of saver and preview, which never save. An invalid colour or a rate of
-    // 0 leaves the file's value.
+    // 0 leaves the file's value. text turns the statistics overlay on.
     struct Overrides
     {
-        QColor color1;
-        QColor color2;
-        QColor color3;
+        Colors colors;
         int fps = 0;
         bool text = false;
+    };
+
+    // How a save ended.
+    enum class SaveResult {
+        Saved,
+        // Saved, but another program had changed a value of the file that
+        // the user changed too since the settings were loaded: the user's
+        // value replaced it. errorText says which.
+        SavedOverChange,
+        Failed,
+        // Not saved: the file is not a settings file, only NUL bytes, as a
+        // crash may leave it; replaceDamaged() can put the settings in its
+        // place and keep its bytes beside it.
+        FailedDamaged,
     };
 
     QColor color(int index) const { return _cColors[index]; }
     void setColor(int index, const QColor &_cColor) { _cColors[index] = _cColor; }
     int fps() const { return _iFps; }
     void setFps(int _iValue) { _iFps = _iValue; }
-    bool text() const { return _bText; }
 
     // The file's colours and rate over the defaults. No file, or one that
     // cannot be used, keeps the defaults; a file that is there but could not
-    // be read is remembered, and nothing is then saved over it.
+    // be read is remembered (readProblem()), and nothing is then saved over
+    // it.
     void load(const SettingsFile &file);
     // Why the file could not be read at the last load; empty when it could.
     QString readProblem() const { return _sReadProblem; }
     void apply(const Overrides &overrides);
-    // Returns whether the file was really written; on failure the old file
-    // stays as it was and errorText (if given) says why.
-    bool save(const SettingsFile &file, QString *errorText = nullptr) const;
+    // Why the file could not be read when loaded; empty when it could (or
+    // there was none).
+    QString readProblem() const { return _sReadProblem; }
+    // Writes the values changed since load() into the file as it is now; a
+    // value left unchanged keeps what the file now says, and is written
+    // only where the file has none. On failure the old file stays as it was.
+    // errorText (if given) says why, or which values another program had
+    // changed meanwhile.
+    // After a save, the values saved are the ones later saves compare with.
+    SaveResult save(const SettingsFile &file, QString *errorText = nullptr);
+    // After FailedDamaged: the damaged file's bytes moved beside it and the
+    // settings written in its place.
+    bool replaceDamaged(const SettingsFile &file, QString *errorText = nullptr) const;
 
 private:
-    QColor _cColors[ColorCount] = { Qt::black, Qt::blue, Qt::white };
+    // The values as the file holds them: each one's text, null where the
+    // file has none.
+    struct Stored
+    {
+        QString colors[ColorCount];
+        QString fps;
+    };
+    static Stored storedIn(const QMap<QString, QString> &values);
+
+    Colors _cColors = { { Qt::black, Qt::blue, Qt::white } };
     int _iFps = DefaultFps;
-    bool _bText = false;
-    // Why the settings file could not be read when loaded; empty otherwise.
+    // The values as loaded (then shown), and the file's text of each:
+    // what save() compares with to tell the user's changes and another
+    // program's.
+    Colors _cLoadedColors = _cColors;
+    int _iLoadedFps = DefaultFps;
+    Stored _loaded;
     QString _sReadProblem;
-    // For each colour whose text in the file named no colour: the default
-    // shown instead (else invalid). The text stays in the file while the
-    // colour is unchanged.
-    QColor _cUnreadColors[ColorCount];
 };

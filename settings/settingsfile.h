@@ -8,6 +8,8 @@
 #include <QCoreApplication>
 #include <QString>
 
+#include <functional>
+
 // The settings file: a small ini file (see IniText), beside the executable
 // or, in a build with per-user settings, in the user's configuration folder.
 // Reading and writing touch a regular file only (a link to one is
@@ -60,6 +62,9 @@ public:
     // for a missing file. unreadable (if given) tells whether the file is
     // there and may hold any settings, but could not be read.
     bool read(Values *values, QString *problem = nullptr, bool *unreadable = nullptr) const;
+    // The value of key (as the program spells it) in values as read gives
+    // them; null where there is none.
+    static QString valueOf(const Values &values, const QString &key);
     // What to tell the user who would save over a file that could not be
     // read, with the problem read gave.
     static QString notReadText(const QString &problem);
@@ -70,8 +75,22 @@ public:
     // Written in UTF-8 with the platform's line ends. Either the whole new
     // file is in place and true is returned, or the old file is left byte
     // for byte as it was and errorText (if given) says why, in the system's
-    // own words where the system refused.
-    bool write(const Entries &entries, QString *errorText = nullptr) const;
+    // own words where the system refused. damaged (if given) tells a file
+    // of NUL bytes, which replaceDamaged() can replace.
+    bool write(const Entries &entries, QString *errorText = nullptr, bool *damaged = nullptr) const;
+    // The same, with the entries chosen from the values the file holds at
+    // the moment it is rewritten.
+    using EntriesFor = std::function<Entries(const Values &now)>;
+    bool write(const EntriesFor &entriesFor, QString *errorText = nullptr, bool *damaged = nullptr) const;
+    // A file of NUL bytes (what a crash can leave) moved aside, to the first
+    // free name of path() + ".damaged", ".damaged-2" and on, and a new file
+    // with the entries alone put in its place. Refused for any other file.
+    bool replaceDamaged(const Entries &entries, QString *errorText = nullptr) const;
+
+    // Finishes a rewrite in place that was stopped before it cut the file
+    // to its length: the blanks it padded the text with are cut. Nothing is
+    // done to any other file, or where the file may not be written.
+    void finishInterruptedSave() const;
 
 private:
     using Kind = Platform::FileKind;
@@ -79,13 +98,17 @@ private:
     // What is at the path, and the bytes of a regular file; one that cannot
     // be read is tried again for UnreadableWait.
     Kind inspect(QByteArray *contents) const;
-    // Why contents are no settings file; empty when they are one.
-    static QString notSettingsText(const QByteArray &contents);
+    // Why a reading is no settings file; empty when it is one.
+    static QString notSettingsText(const IniText::Reading &reading);
+    static bool isDamaged(const QByteArray &contents);
     // Puts contents in the file's place in one step, or leaves the old file
     // and says why.
-    bool replace(const QByteArray &contents, QString *errorText) const;
+    bool replace(const QByteArray &path, const QByteArray &contents, QString *errorText) const;
+    // errorText for a failed replace; always false.
+    bool explainFailure(const Platform::WriteFailure &failure, QString *errorText) const;
 
     QString kindText(Kind kind) const;
+    QString inUseText() const;
     // folder is where the write failed; reason is the system's.
     QString writeFailure(const QString &folder, const QString &reason, bool denied) const;
 

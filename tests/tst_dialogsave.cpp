@@ -14,9 +14,13 @@
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QSlider>
 #include <QTimer>
 #include <QtTest>
+
+#include <memory>
 
 #include <sys/stat.h>
 
@@ -36,6 +40,11 @@ private slots:
     void failedSaveKeepsDialogOpen();
     void unusableFileKeepsDialogOpen_data();
     void unusableFileKeepsDialogOpen();
+    void unreadableFileSaidAtOpen();
+    void anotherProgramsChangeTold();
+    void damagedFileReplacedOnRequest_data();
+    void damagedFileReplacedOnRequest();
+    void interruptedSaveFinishedAtOpen();
 };
 
 void TestDialogSave::sliderStartsFromStoredRate_data()
@@ -189,6 +198,98 @@ void TestDialogSave::unusableFileKeepsDialogOpen()
     QCOMPARE(readIni(), contents);
     warning->accept();
     dialog.reject();
+}
+
+// A file that cannot be read is said as the dialog opens, before the user
+// chooses anything.
+void TestDialogSave::unreadableFileSaidAtOpen()
+{
+    writeIni(kStored);
+    const QByteArray ini = QFile::encodeName(iniPath());
+    QCOMPARE(chmod(ini.constData(), 0), 0);
+    std::unique_ptr<Lumivane3F> dialog;
+    {
+        PermissionsEnforced enforced;
+        dialog = std::make_unique<Lumivane3F>();
+    }
+    chmod(ini.constData(), 0644);
+    dialog->show();
+    auto *warning = dialog->findChild<QMessageBox *>();
+    QVERIFY(warning);
+    QVERIFY2(warning->text().contains(QStringLiteral("cannot be read")), qPrintable(warning->text()));
+    warning->accept();
+    dialog->reject();
+    QCOMPARE(readIni(), kStored);
+}
+
+// OK over another program's change to the same value: the user's choice is
+// saved, and a message says so before the dialog ends.
+void TestDialogSave::anotherProgramsChangeTold()
+{
+    writeIni(kStored);
+    Lumivane3F dialog;
+    dialog.show();
+    writeIni(QByteArray(kStored).replace("Color1=#112233", "Color1=#00ff00"));
+    dialog.findChildren<QtButtonColor *>().at(0)->setColor(Qt::red);
+    QTest::mouseClick(button(dialog, QDialogButtonBox::Ok), Qt::LeftButton);
+    QVERIFY(readIni().contains("Color1=#ff0000\n"));
+    auto *notice = dialog.findChild<QMessageBox *>();
+    QVERIFY(notice);
+    QVERIFY2(notice->text().contains(QStringLiteral("Color1")), qPrintable(notice->text()));
+    QVERIFY(dialog.isVisible());
+    notice->accept();
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+}
+
+void TestDialogSave::damagedFileReplacedOnRequest_data()
+{
+    QTest::addColumn<bool>("replace");
+    QTest::newRow("yes") << true;
+    QTest::newRow("no") << false;
+}
+
+// A file of NUL bytes: OK offers to replace it; yes keeps its bytes beside
+// the new file and ends the dialog, no leaves both as they were.
+void TestDialogSave::damagedFileReplacedOnRequest()
+{
+    QFETCH(bool, replace);
+    const QByteArray nuls(200, '\0');
+    writeIni(nuls);
+    const QString aside = iniPath() + QStringLiteral(".damaged");
+    const auto removed = qScopeGuard([&aside] { QFile::remove(aside); });
+    Lumivane3F dialog;
+    dialog.show();
+    dialog.findChild<QSlider *>()->setValue(90);
+    QTest::mouseClick(button(dialog, QDialogButtonBox::Ok), Qt::LeftButton);
+    auto *question = dialog.findChild<QMessageBox *>();
+    QVERIFY(question);
+    QVERIFY2(question->text().contains(QStringLiteral("NUL")), qPrintable(question->text()));
+    QCOMPARE(readIni(), nuls);
+    question->button(replace ? QMessageBox::Yes : QMessageBox::No)->click();
+    QCOMPARE(dialog.isVisible(), !replace);
+    if (replace) {
+        QVERIFY(readIni().contains("Fps=90\n"));
+        QFile kept(aside);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), nuls);
+    } else {
+        QCOMPARE(readIni(), nuls);
+        QVERIFY(!QFile::exists(aside));
+        dialog.reject();
+    }
+}
+
+// A rewrite in place stopped before it cut the file to length left blanks
+// after the new text; the next dialog, opened and cancelled, leaves the
+// new text byte for byte.
+void TestDialogSave::interruptedSaveFinishedAtOpen()
+{
+    writeIni(kStored + QByteArray(40, ' '));
+    Lumivane3F dialog;
+    dialog.show();
+    dialog.reject();
+    QCOMPARE(readIni(), kStored);
 }
 
 LUMIVANE_DIALOG_TEST_MAIN(TestDialogSave)

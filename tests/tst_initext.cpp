@@ -23,6 +23,10 @@ private slots:
     void settingsText();
     void rewrite_data();
     void rewrite();
+    void windowsRules_data();
+    void windowsRules();
+    void faultLine_data();
+    void faultLine();
 };
 
 namespace {
@@ -113,13 +117,6 @@ void TestIniText::settingsText_data()
     QTest::newRow("a control character") << QByteArray("[General]\nColor1=red\x01\nFps=30\n") << false
                                          << IniText::Values { { QStringLiteral("Color1"), QStringLiteral("red\x01") },
                                                               { QStringLiteral("Fps"), QStringLiteral("30") } };
-    QTest::newRow("a quote left open at the end") << QByteArray("[General]\nColor1=red\nFps=30\nNote=\"a\n") << false
-                                                  << IniText::Values { { QStringLiteral("Color1"), QStringLiteral("red") },
-                                                                       { QStringLiteral("Fps"), QStringLiteral("30") },
-                                                                       { QStringLiteral("Note"), QStringLiteral("a\n") } };
-    QTest::newRow("an escape left open at the end") << QByteArray("[General]\nColor1=red\nFps=30\\") << false
-                                                    << IniText::Values { { QStringLiteral("Color1"), QStringLiteral("red") },
-                                                                         { QStringLiteral("Fps"), QStringLiteral("30") } };
     QTest::newRow("a section left open") << QByteArray("[General]\nColor1=red\nFps=30\n[Other\n") << false
                                          << kRedAt30;
 }
@@ -168,9 +165,9 @@ void TestIniText::rewrite_data()
     QTest::newRow("duplicates: the first line changes, the others stay")
         << QByteArray("[General]\nColor1=blue\nColor1=green\nFps=1\n") << sensitive
         << QByteArray("[General]\nColor1=#ff0000\nColor1=green\nFps=25\n");
-    QTest::newRow("quoted value over two lines, continued line")
-        << QByteArray("[General]\nColor1=\"a\nb\" ; c\nFps=1\\\n2\nNote=x\\\ny\n") << sensitive
-        << QByteArray("[General]\nColor1=#ff0000 ; c\nFps=25\nNote=x\\\ny\n");
+    QTest::newRow("quotes and backslashes on other lines, a quoted value")
+        << QByteArray("# the 24\" monitor\n[General]\nNote=C:\\me\\\nColor1=\"red\" ; c\nFps=1\nNote=a\"\n")
+        << sensitive << QByteArray("# the 24\" monitor\n[General]\nNote=C:\\me\\\nColor1=#ff0000 ; c\nFps=25\nNote=a\"\n");
     QTest::newRow("any line ends in, one kind out")
         << QByteArray("; a\r\n; b\r; c\n[General]\r\nFps=1\r\n\r\nColor1=x") << sensitive
         << QByteArray("; a\n; b\n; c\n[General]\nFps=25\n\nColor1=#ff0000\n");
@@ -191,10 +188,7 @@ void TestIniText::rewrite()
                                        { QStringLiteral("Fps"), QStringLiteral("25") } };
     const auto mode = IniText::KeyCase(keyCase);
     QCOMPARE(IniText::rewrite(text, entries, IniText::LineEnd::Lf, mode), rewritten);
-    // A line break escaped inside a line is the line's own.
-    const QString crLf = QString::fromLatin1(rewritten).replace(QRegularExpression(QStringLiteral("(?<!\\\\)\n")),
-                                                               QStringLiteral("\r\n"));
-    QCOMPARE(IniText::rewrite(text, entries, IniText::LineEnd::CrLf, mode), crLf.toLatin1());
+    QCOMPARE(IniText::rewrite(text, entries, IniText::LineEnd::CrLf, mode), QByteArray(rewritten).replace("\n", "\r\n"));
     // Read back, the entries are set and nothing else moved.
     IniText::Values before;
     IniText::Values after;
@@ -286,6 +280,72 @@ void TestIniText::keyCase()
     QVERIFY(IniText::parse(text, &values, mode));
     QCOMPARE(values.value(IniText::lookupKey(QStringLiteral("Color1"), mode)), color1);
     QCOMPARE(values.value(IniText::lookupKey(QStringLiteral("Fps"), mode)), fps);
+}
+
+// Quotes and backslashes mean nothing to Windows' ini readers: one in a
+// comment or in another key's value never reaches our keys, and a
+// trailing backslash continues no line. Only a value quoted as a whole
+// loses its quotes; the toolkit's encoded forms are plain text.
+void TestIniText::windowsRules_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("color1"); // null: no Color1
+    QTest::addColumn<QString>("fps");
+    QTest::newRow("a quote in another key after ours")
+        << QByteArray("[General]\r\nColor1=#ff0000\r\nFps=30\r\nNote=for the 24\" monitor\r\n") << "#ff0000" << "30";
+    QTest::newRow("a quote in a comment before the section")
+        << QByteArray("# settings for the 24\" monitor\n[General]\nColor1=#ff0000\nFps=30\n") << "#ff0000" << "30";
+    QTest::newRow("a trailing backslash before ours")
+        << QByteArray("[General]\r\nNote=C:\\Users\\me\\\r\nColor1=#ff0000\r\nFps=30\r\n") << "#ff0000" << "30";
+    QTest::newRow("a trailing backslash in our value is a character")
+        << QByteArray("Color1=red\\\nFps=30\n") << "red\\" << "30";
+    QTest::newRow("quoted as a whole, blanks and ';' inside kept")
+        << QByteArray("Color1=\" #ff0000; \"  ; mine\nFps=\"30\"\n") << " #ff0000; " << "30";
+    QTest::newRow("a quote inside a value is a character")
+        << QByteArray("Color1=re\"d\nFps=3\"0\n") << "re\"d" << "3\"0";
+    QTest::newRow("a quote left open") << QByteArray("Color1=\"red\nFps=30\n") << "\"red" << "30";
+    QTest::newRow("escapes, lists and stored forms are text")
+        << QByteArray("Color1=\\x72ed\nFps=1, 2\nColor1=@String(red)\n") << "\\x72ed" << "1, 2";
+    QTest::newRow("encoded and grouped keys are other keys")
+        << QByteArray("Colo%721=red\nGeneral/Fps=9\nColor1=blue\n") << "blue" << QString();
+    QTest::newRow("';' at the start is a comment, '=' or not") << QByteArray(";Color1=red\nFps=30\n") << QString()
+                                                                << "30";
+}
+
+void TestIniText::windowsRules()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QString, color1);
+    QFETCH(QString, fps);
+    IniText::Values values;
+    QVERIFY(IniText::parse(text, &values, IniText::KeyCase::Sensitive));
+    QCOMPARE(values.value(QStringLiteral("Color1")), color1);
+    QCOMPARE(values.contains(QStringLiteral("Color1")), !color1.isNull());
+    QCOMPARE(values.value(QStringLiteral("Fps")), fps);
+}
+
+// What makes text no settings file, and the line that says so.
+void TestIniText::faultLine_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<int>("line");
+    QTest::newRow("NUL bytes only") << QByteArray(16, '\0') << int(IniText::Fault::NotText) << 1;
+    QTest::newRow("a control character on line 3, CR LF ends")
+        << QByteArray("[General]\r\nColor1=red\r\nFps=3\x01\r\n") << int(IniText::Fault::NotText) << 3;
+    QTest::newRow("the first of two faults") << QByteArray("a=1\n\n[Other\nb=\x02\n") << int(IniText::Fault::OpenSection)
+                                             << 3;
+    QTest::newRow("UTF-16 cut short") << QByteArray("\xff\xfe" "C") << int(IniText::Fault::BadEncoding) << 0;
+}
+
+void TestIniText::faultLine()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, fault);
+    QFETCH(int, line);
+    const IniText::Reading reading = IniText::read(text);
+    QCOMPARE(int(reading.fault), fault);
+    QCOMPARE(reading.faultLine, line);
 }
 
 QTEST_GUILESS_MAIN(TestIniText)

@@ -260,7 +260,7 @@ void TestLumivane1F::noScreen()
 void TestLumivane1F::sessionWindowsTakeOptions()
 {
     Settings::Overrides overrides;
-    overrides.color2 = QColor(0x12, 0x34, 0x56);
+    overrides.colors[1] = QColor(0x12, 0x34, 0x56);
     overrides.fps = 77;
     overrides.text = true;
     QScreen *screen = QGuiApplication::primaryScreen();
@@ -269,7 +269,7 @@ void TestLumivane1F::sessionWindowsTakeOptions()
         SaverSession session({ screen }, overrides);
         const Lumivane1F *window = session.windowOn(screen);
         QVERIFY(window);
-        QCOMPARE(window->color2(), overrides.color2);
+        QCOMPARE(window->color2(), overrides.colors[1]);
         QCOMPARE(window->fps(), overrides.fps);
         QVERIFY(window->text());
     }

@@ -297,25 +297,33 @@ void TestRobustness::damagedSettingsFilesGiveUsableState()
                 return;
         }
         // Every settings file within the size bound reads as the toolkit's
-        // own ini reader reads it, but that the first line of a key counts
-        // (the toolkit takes the last); one that starts with a byte order
-        // mark is read as its editor meant it, which the toolkit does not.
-        // A file the toolkit reads without a fault is a settings file unless
-        // it holds bytes that are no text.
+        // own ini reader reads it where that agrees with Windows' readers:
+        // the first line of a key counts (the toolkit takes the last), and
+        // quotes, backslashes, lists and the toolkit's encoded keys and
+        // values are Windows' plain characters, so files with those are
+        // left out here; one that starts with a byte order mark is read as
+        // its editor meant it, which the toolkit does not. A file the
+        // toolkit reads without a fault is a settings file unless it holds
+        // bytes that are no text.
         const bool marked = ini.startsWith("\xef\xbb\xbf") || ini.startsWith("\xff\xfe") || ini.startsWith("\xfe\xff");
+        const bool toolkitOnly = std::any_of(ini.cbegin(), ini.cend(), [](char c) {
+            return c == '"' || c == '\\' || c == ',' || c == '%' || c == '@';
+        });
+        const bool text = std::none_of(ini.cbegin(), ini.cend(), [](char c) {
+            return uchar(c) < 0x20 && c != '\t' && c != '\n' && c != '\v' && c != '\f' && c != '\r';
+        });
         if (ini.size() <= SettingsFile::MaximumSize && !marked) {
-            QSettings toolkit(iniPath(), QSettings::IniFormat);
-            (void)toolkit.allKeys(); // the toolkit parses sections on demand
             SettingsFile::Values parsed;
             const bool settings = IniText::parse(ini, &parsed);
             QVERIFY2(read == settings, qPrintable(context));
             QVERIFY2(!read || values == parsed, qPrintable(context));
-            const QString differs = keysDifferFromToolkit(ini, parsed, toolkit);
-            QVERIFY2(differs.isEmpty(), qPrintable(context + differs));
-            const bool text = std::none_of(ini.cbegin(), ini.cend(), [](char c) {
-                return uchar(c) < 0x20 && c != '\t' && c != '\n' && c != '\v' && c != '\f' && c != '\r';
-            });
-            QVERIFY2(settings || !text || toolkit.status() != QSettings::NoError, qPrintable(context));
+            if (!toolkitOnly && text) {
+                QSettings toolkit(iniPath(), QSettings::IniFormat);
+                (void)toolkit.allKeys(); // the toolkit parses sections on demand
+                const QString differs = keysDifferFromToolkit(ini, parsed, toolkit);
+                QVERIFY2(differs.isEmpty(), qPrintable(context + differs));
+                QVERIFY2(settings || toolkit.status() != QSettings::NoError, qPrintable(context));
+            }
             // Saved over, only the four keys change.
             if (settings) {
                 const SettingsFile::Entries saved = { { QStringLiteral("Color1"), QStringLiteral("#010203") },

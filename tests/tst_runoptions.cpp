@@ -112,9 +112,9 @@ void TestRunOptions::parse()
     const Settings::Overrides overrides = RunOptions::parse(arguments, &said);
     const auto name = [](const QColor &c) { return c.isValid() ? c.name(QColor::HexArgb) : QString(); };
     const auto expected = [](const QString &c) { return c.isEmpty() ? c : QColor(c).name(QColor::HexArgb); };
-    QCOMPARE(name(overrides.color1), expected(color1));
-    QCOMPARE(name(overrides.color2), expected(color2));
-    QCOMPARE(name(overrides.color3), expected(color3));
+    QCOMPARE(name(overrides.colors[0]), expected(color1));
+    QCOMPARE(name(overrides.colors[1]), expected(color2));
+    QCOMPARE(name(overrides.colors[2]), expected(color3));
     QCOMPARE(overrides.fps, fps);
     QCOMPARE(overrides.text, text);
     QCOMPARE(said.size(), problems.size());
@@ -131,7 +131,7 @@ void TestRunOptions::widgetTakesOverrides()
     const QByteArray file = "[General]\nColor1=#010203\nColor2=#040506\nColor3=#070809\nFps=40\n";
     writeIni(file);
     Settings::Overrides overrides;
-    overrides.color2 = rgb(0xff0000);
+    overrides.colors[1] = rgb(0xff0000);
     overrides.fps = 90;
     overrides.text = true;
     {

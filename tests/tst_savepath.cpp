@@ -3,11 +3,13 @@
 // folder that is not is rewritten where it stands, with the old text whole
 // when that fails; root writes along no link or folder of another user's;
 // faults of the folders on the path are named with the system's reason.
+#include "platform/inplacerewrite.h"
 #include "settings/settingsfile.h"
 #include "support/permissionsenforced.h"
 #include "support/testmain.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -15,6 +17,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -52,6 +55,71 @@ bool holdsNewSettings(const SettingsFile &settings)
         && values.value(QStringLiteral("Fps")) == QLatin1String("30");
 }
 
+// An open file as rewriteInPlace writes it, in memory, stopped (as a killed
+// program stops) before its step number stopAt.
+class StoppedFile
+{
+public:
+    struct Stopped
+    {
+    };
+    StoppedFile(const QByteArray &bytes, int stopAt)
+        : _bytes(bytes)
+        , _stepsLeft(stopAt)
+    {
+    }
+    bool writeAt(qint64 offset, const char *data, qint64 size)
+    {
+        step();
+        if (_bytes.size() < offset + size)
+            _bytes.append(QByteArray(int(offset + size - _bytes.size()), '\0'));
+        std::memcpy(_bytes.data() + offset, data, size_t(size));
+        return true;
+    }
+    bool resize(qint64 size)
+    {
+        step();
+        _bytes = _bytes.left(int(size)) + QByteArray(int(qMax<qint64>(0, size - _bytes.size())), '\0');
+        return true;
+    }
+    bool flush()
+    {
+        step();
+        return true;
+    }
+    template<typename Steps>
+    void keepingError(Steps steps)
+    {
+        steps();
+    }
+    const QByteArray &bytes() const { return _bytes; }
+
+private:
+    void step()
+    {
+        if (_stepsLeft-- == 0)
+            throw Stopped();
+    }
+    QByteArray _bytes;
+    int _stepsLeft;
+};
+
+// A folder that may not be written holding a settings file that may, for
+// the in-place rewrite; the folder is writable again when it goes.
+struct ReadOnlyFolder
+{
+    explicit ReadOnlyFolder(const QByteArray &old)
+    {
+        QDir().mkdir(folder);
+        put(ini, old);
+        chmod(QFile::encodeName(folder).constData(), 0555);
+    }
+    ~ReadOnlyFolder() { chmod(QFile::encodeName(folder).constData(), 0755); }
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("kept"));
+    const QString ini = folder + QStringLiteral("/Lumivane.ini");
+};
+
 } // namespace
 
 class TestSavePath : public QObject
@@ -61,6 +129,9 @@ class TestSavePath : public QObject
 private slots:
     void rewrittenInPlace_data();
     void rewrittenInPlace();
+    void stoppedAtEachStep_data();
+    void stoppedAtEachStep();
+    void lockHeldElsewhere();
     void rootWritesAlongItsOwnPathOnly_data();
     void rootWritesAlongItsOwnPathOnly();
     void faultsOnThePathNamed_data();
@@ -123,6 +194,78 @@ void TestSavePath::rewrittenInPlace()
         QVERIFY(holdsNewSettings(settings));
     }
     QCOMPARE(contentsOf(other), contentsOf(ini));
+}
+
+void TestSavePath::stoppedAtEachStep_data()
+{
+    QTest::addColumn<QByteArray>("old");
+    QTest::newRow("grows") << QByteArray("[General]\nFps=42\n");
+    QTest::newRow("grows, no line break at the end") << QByteArray("[General]\r\nFps=42");
+    QTest::newRow("shrinks") << kStored + "; a long comment that the new text does not keep\n";
+}
+
+// A rewrite in place stopped before any of its steps leaves a file that
+// reads as the old settings or the new ones; what the next dialog finishes
+// of it is byte for byte the old text or the new one.
+void TestSavePath::stoppedAtEachStep()
+{
+    QFETCH(QByteArray, old);
+    const QByteArray contents = IniText::rewrite(old, kEntries, IniText::LineEnd::Lf);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString ini = dir.filePath(QStringLiteral("Lumivane.ini"));
+    const SettingsFile settings(QFile::encodeName(ini));
+    SettingsFile::Values oldValues;
+    QVERIFY(IniText::parse(old, &oldValues));
+    for (int stopAt = 0;; ++stopAt) {
+        StoppedFile file(old, stopAt);
+        bool finished = false;
+        try {
+            QVERIFY(Platform::rewriteInPlace(file, old, contents));
+            finished = true;
+        } catch (const StoppedFile::Stopped &) {
+        }
+        const QString context = QStringLiteral("stopped at step %1: %2").arg(stopAt).arg(QString::fromLatin1(file.bytes()));
+        QVERIFY(put(ini, file.bytes()));
+        SettingsFile::Values values;
+        QVERIFY2(settings.read(&values), qPrintable(context));
+        QVERIFY2(values == oldValues || holdsNewSettings(settings), qPrintable(context));
+        settings.finishInterruptedSave();
+        const QByteArray after = contentsOf(ini);
+        QVERIFY2(after == old || after == contents, qPrintable(context));
+        if (finished) {
+            QCOMPARE(after, contents);
+            break;
+        }
+    }
+}
+
+// Another program's lock on a file rewritten in place is waited for as a
+// file that cannot be read is, then named; once it goes, the save works.
+void TestSavePath::lockHeldElsewhere()
+{
+    ReadOnlyFolder fixture(kStored);
+    const int held = open(QFile::encodeName(fixture.ini).constData(), O_RDONLY);
+    QVERIFY(held >= 0);
+    auto release = qScopeGuard([held] { close(held); });
+    QCOMPARE(flock(held, LOCK_SH), 0);
+    const SettingsFile settings(QFile::encodeName(fixture.ini));
+    QString reason;
+    QElapsedTimer clock;
+    {
+        PermissionsEnforced enforced;
+        clock.start();
+        QVERIFY(!settings.write(kEntries, &reason));
+    }
+    // Bounds a hang only.
+    QVERIFY2(clock.elapsed() < 10 * SettingsFile::UnreadableWait, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(reason.contains(QLatin1String("Another program is using the file")), qPrintable(reason));
+    QCOMPARE(contentsOf(fixture.ini), kStored);
+    release.dismiss();
+    close(held);
+    PermissionsEnforced enforced;
+    QVERIFY2(settings.write(kEntries, &reason), qPrintable(reason));
+    QVERIFY(holdsNewSettings(settings));
 }
 
 void TestSavePath::rootWritesAlongItsOwnPathOnly_data()

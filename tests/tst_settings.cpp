@@ -69,6 +69,10 @@ private slots:
     void unreadableFileIsTriedAgain();
     void fileNotReadIsNotSavedOver();
     void saveKeepsWhatItDoesNotSet();
+    void anotherProgramsChange_data();
+    void anotherProgramsChange();
+    void damagedFileReplaced();
+    void noFileHandlesLeft();
     void folderNameThatIsNotText();
     void perUserFile_data();
     void perUserFile();
@@ -180,7 +184,8 @@ void TestSettings::roundTrip()
         widget.setFps(77);
         QVERIFY(widget.saveSettings());
     }
-    QVERIFY(readIni().contains("Color2=#ff0000\n"));
+    // Not changed in the widget, the file's own text stays.
+    QVERIFY(readIni().contains("Color2=red\n"));
     QtLumivane again;
     QCOMPARE(again.color1(), QColor(1, 2, 3));
     QCOMPARE(again.color2(), QColor(Qt::red));
@@ -297,6 +302,7 @@ void TestSettings::saveRemovesAbandonedTemporaryFiles()
     QCOMPARE(flock(held, LOCK_EX), 0);
 
     QtLumivane widget;
+    widget.setFps(60);
     QVERIFY(widget.saveSettings());
     const QStringList left = QDir(QCoreApplication::applicationDirPath())
                                  .entryList({ QStringLiteral("Lumivane.ini*") }, QDir::AllEntries | QDir::System, QDir::Name);
@@ -306,9 +312,10 @@ void TestSettings::saveRemovesAbandonedTemporaryFiles()
                                  QStringLiteral("Lumivane.ini.saving-abc") }));
 }
 
-// Files edited by hand read as the toolkit's own ini reader reads them,
-// but for two rules of Windows' ini readers: the first line of a key
-// counts, and a line without '=' is passed over. A file with a section
+// Files edited by hand read as the toolkit's own ini reader reads them
+// where it agrees with Windows' ini readers (the rules where they differ
+// are tst_initext's): the first line of a key counts, and a line without
+// '=' is passed over. A file with a section
 // header left open is no settings file: not read, the defaults stay.
 void TestSettings::readsAsTheToolkitDoes_data()
 {
@@ -322,9 +329,6 @@ void TestSettings::readsAsTheToolkitDoes_data()
     QTest::newRow("other section") << QByteArray("[Other]\nColor1=green\n[general]\nFps=12\n") << true;
     QTest::newRow("key twice") << QByteArray("[General]\nColor1=red\nColor1=blue\n") << true;
     QTest::newRow("section twice") << QByteArray("[General]\nColor1=red\n[Other]\nx=1\n[General]\nColor2=blue\n") << true;
-    QTest::newRow("list") << QByteArray("[General]\nColor1=red, blue\nColor2=\"red, blue\"\n") << true;
-    QTest::newRow("stored variants") << QByteArray("[General]\nColor1=@ByteArray(red)\nColor2=@Rect(1 2 3 4)\nColor3=@@x\n") << true;
-    QTest::newRow("escapes") << QByteArray("[General]\nColor1=\\x72\\x65\\x64\nColor2=a\\\\b\nColor3=\\\"\n") << true;
     QTest::newRow("CR LF") << QByteArray("[General]\r\nColor1=red\r\nFps=30\r\n") << true;
     QTest::newRow("empty values") << QByteArray("[General]\nColor1=\nFps=\n") << true;
     QTest::newRow("unclosed section") << QByteArray("[General]\nColor1=red\n[Other\ntext\n") << false;
@@ -332,9 +336,6 @@ void TestSettings::readsAsTheToolkitDoes_data()
     QTest::newRow("hash line") << QByteArray("# mine\n[General]\nColor1=red\n") << true;
     QTest::newRow("unclosed General") << QByteArray("[General\nColor1=red\n") << false;
     QTest::newRow("empty section") << QByteArray("[]\nColor1=red\n[\nColor2=red\n") << false;
-    QTest::newRow("encoded key") << QByteArray("[General]\nColo%721=red\nColor%5c2=blue\nGeneral/Fps=9\n") << true;
-    QTest::newRow("stored forms") << QByteArray("[General]\nColor1=@String(red)\nColor2=@Rect(x)\nColor3=@Point(1 2)\n") << true;
-    QTest::newRow("continued line") << QByteArray("[General]\nColor1=re\\\nd\nFps=3\n") << true;
 }
 
 void TestSettings::readsAsTheToolkitDoes()
@@ -599,8 +600,8 @@ void TestSettings::fileNotReadIsNotSavedOver()
     QCOMPARE(readIni(), red);
 }
 
-// OK sets the four keys: the other lines stay, and a colour whose text
-// names none keeps its text unless the user changes that colour.
+// OK sets the values the user changed: the other lines stay, and so does
+// the text of every value the user left, whether it names a colour or not.
 void TestSettings::saveKeepsWhatItDoesNotSet()
 {
     const QByteArray text("# mine\n[General]\nColor1=rgb(255,0,0) ; as I like it\nNote=keep me\nColor2=16711680\n"
@@ -614,7 +615,91 @@ void TestSettings::saveKeepsWhatItDoesNotSet()
     widget.setFps(50);
     QVERIFY(widget.saveSettings());
     QCOMPARE(readIni(), QByteArray("# mine\n[General]\nColor1=rgb(255,0,0) ; as I like it\nNote=keep me\n"
-                                   "Color2=#ffff00\nColor3=#ff0000\nColor1=#00ff00\nFps=50\n[Extra]\nFps=3\n"));
+                                   "Color2=#ffff00\nColor3=ff0000\nColor1=#00ff00\nFps=50\n[Extra]\nFps=3\n"));
+}
+
+void TestSettings::anotherProgramsChange_data()
+{
+    QTest::addColumn<bool>("userChangesColor1");
+    QTest::addColumn<QByteArray>("saved");
+    QTest::addColumn<bool>("told");
+    // Values the file lacks are written as shown.
+    const QByteArray kMissingAdded("Color2=#0000ff\nColor3=#ffffff\n");
+    QTest::newRow("another value: both changes kept")
+        << false << QByteArray("[General]\nColor1=#00ff00\nNote=mine\nFps=60\n" + kMissingAdded) << false;
+    QTest::newRow("the same value: the user's wins and is told")
+        << true << QByteArray("[General]\nColor1=#0000ff\nNote=mine\nFps=60\n" + kMissingAdded) << true;
+}
+
+// Another program changes the file while the settings are open: what the
+// user did not change keeps that program's value.
+void TestSettings::anotherProgramsChange()
+{
+    QFETCH(bool, userChangesColor1);
+    QFETCH(QByteArray, saved);
+    QFETCH(bool, told);
+    writeIni("[General]\nColor1=#ff0000\nFps=25\n");
+    QtLumivane widget;
+    writeIni("[General]\nColor1=#00ff00\nNote=mine\nFps=25\n");
+    widget.setFps(60);
+    if (userChangesColor1)
+        widget.setColor1(Qt::blue);
+    QString notice;
+    Settings::SaveResult result = Settings::SaveResult::Failed;
+    QVERIFY(widget.saveSettings(&notice, &result));
+    QCOMPARE(readIni(), saved);
+    QCOMPARE(result == Settings::SaveResult::SavedOverChange, told);
+    QCOMPARE(notice.contains(QLatin1String("Color1")), told);
+}
+
+// A file of NUL bytes is not saved over unasked; replaced, its bytes are
+// kept beside it, under a name no earlier one took.
+void TestSettings::damagedFileReplaced()
+{
+    const QByteArray nuls(300, '\0');
+    writeIni(nuls);
+    QFile earlier(iniPath() + QStringLiteral(".damaged"));
+    QVERIFY(earlier.open(QIODevice::WriteOnly));
+    earlier.write("an earlier one");
+    earlier.close();
+    const auto removed = qScopeGuard([] {
+        QFile::remove(iniPath() + QStringLiteral(".damaged"));
+        QFile::remove(iniPath() + QStringLiteral(".damaged-2"));
+    });
+    QtLumivane widget;
+    widget.setColor1(Qt::red);
+    QString reason;
+    Settings::SaveResult result = Settings::SaveResult::Saved;
+    QVERIFY(!widget.saveSettings(&reason, &result));
+    QCOMPARE(result, Settings::SaveResult::FailedDamaged);
+    QVERIFY2(reason.contains(QLatin1String("line 1")), qPrintable(reason));
+    QCOMPARE(readIni(), nuls);
+    QVERIFY2(widget.replaceDamagedSettings(&reason), qPrintable(reason));
+    QCOMPARE(readIni(), QByteArray("[General]\nColor1=#ff0000\nColor2=#0000ff\nColor3=#ffffff\nFps=25\n"));
+    QFile aside(iniPath() + QStringLiteral(".damaged-2"));
+    QVERIFY(aside.open(QIODevice::ReadOnly));
+    QCOMPARE(aside.readAll(), nuls);
+    QVERIFY(!widget.replaceDamagedSettings(&reason)); // no longer damaged
+}
+
+// Out of file handles the read says so, instead of blaming the file.
+void TestSettings::noFileHandlesLeft()
+{
+    writeIni("[General]\nColor1=#ff0000\n");
+    QVector<int> taken;
+    const auto freed = qScopeGuard([&taken] {
+        for (const int fd : qAsConst(taken))
+            close(fd);
+    });
+    for (int fd; (fd = dup(0)) >= 0;)
+        taken.append(fd);
+    QCOMPARE(errno, EMFILE);
+    SettingsFile::Values values;
+    QString problem;
+    bool unreadable = false;
+    QVERIFY(!SettingsFile::standardLocation().read(&values, &problem, &unreadable));
+    QVERIFY(unreadable);
+    QVERIFY2(problem.contains(QLatin1String("file handles")), qPrintable(problem));
 }
 
 // The settings live beside the executable even when its folder's name is

@@ -321,10 +321,11 @@ void TestDialogEndToEnd::okWritesSettings()
     QVERIFY(click(run.ok));
     QVERIFY2(run.ended(), run.describe());
 
-    // The colours as read, in the "#rrggbb" form, and the slider's rate.
+    // The colours as the file had them (none was changed), and the
+    // slider's rate.
     QSettings stored(run.copy.settingsFile(), QSettings::IniFormat);
     QCOMPARE(stored.value(QStringLiteral("Color1")).toString(), QStringLiteral("#102030"));
-    QCOMPARE(stored.value(QStringLiteral("Color2")).toString(), QStringLiteral("#ff0000"));
+    QCOMPARE(stored.value(QStringLiteral("Color2")).toString(), QStringLiteral("red"));
     QCOMPARE(stored.value(QStringLiteral("Color3")).toString(), QStringLiteral("#00ff00"));
     QCOMPARE(stored.value(QStringLiteral("Fps")).toInt(), 100);
 
@@ -434,7 +435,7 @@ void TestDialogEndToEnd::pickedColorIsSaved()
     QVERIFY(click(run.ok));
     QVERIFY2(run.ended(), run.describe());
     QCOMPARE(run.copy.settingsText(),
-             QByteArray("[General]\nColor1=#c83214\nColor2=#ff0000\nColor3=#00ff00\nFps=25\n"));
+             QByteArray("[General]\nColor1=#c83214\nColor2=red\nColor3=#00ff00\nFps=25\n"));
 }
 
 void TestDialogEndToEnd::fitsSmallScreens_data()

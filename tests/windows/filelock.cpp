@@ -2,10 +2,12 @@
 // filelock: holds a file open with no sharing, as virus scanners, backup and
 // sync tools do for a moment, so that no other program can read it.
 //
-//   filelock <file> <release>
+//   filelock <file> <release> [shared]
 //       opens <file> for reading with no sharing, prints "locked", and
 //       keeps it so until a file named <release> exists (10 minutes at
-//       most); then closes it and exits 0
+//       most); then closes it and exits 0. With "shared" others may read
+//       and write it but not delete or replace it, as sync tools and
+//       viewers hold files
 //
 // Exits 1 when the file cannot be opened.
 #ifndef NOMINMAX
@@ -24,11 +26,14 @@ const DWORD kLongest = 10 * 60 * 1000;
 
 int wmain(int argc, wchar_t *argv[])
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: filelock <file> <release>\n");
+    const bool shared = argc == 4 && lstrcmpW(argv[3], L"shared") == 0;
+    if (argc != 3 && !shared) {
+        std::fprintf(stderr, "usage: filelock <file> <release> [shared]\n");
         return 2;
     }
-    const HANDLE file = CreateFileW(argv[1], GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const DWORD sharing = shared ? FILE_SHARE_READ | FILE_SHARE_WRITE : 0;
+    const HANDLE file
+        = CreateFileW(argv[1], GENERIC_READ, sharing, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         std::fprintf(stderr, "filelock: cannot open the file (error %lu)\n", GetLastError());
         return 1;

@@ -11,8 +11,8 @@
 # preview-invalid, configure-owned, configure-owned-gone,
 # configure-minimised, configure-hung, configure-stale, configure-plain,
 # settings-unicode, settings-hidden, settings-in-place, settings-locked,
-# settings-kept, settings-appdata. filelock.exe is looked for beside
-# <hostwindow.exe>.
+# settings-kept, settings-appdata, settings-shared, settings-quotes.
+# filelock.exe is looked for beside <hostwindow.exe>.
 # Expects DISPLAY and WINEPREFIX in the environment, and the Wine loader in
 # $LUMIVANE_WINE (default /usr/lib/wine/wine64).
 set -eu
@@ -427,8 +427,9 @@ settings-unicode)
   ;;
 settings-locked)
   # Another program holds the red settings file with no sharing while the
-  # dialog opens, longer than the dialog tries it again. Once it is free,
-  # OK says the file was not read and leaves it red; Escape then ends.
+  # dialog opens, longer than the dialog tries it again: the dialog says
+  # so as it opens, in a message over it. Its OK closes the message, then
+  # Escape the dialog, with status 0, and the file stays red.
   printf '[General]\r\nColor1=#ff0000\r\nColor2=#ff0000\r\nColor3=#ff0000\r\n' >"$work/Lumivane.ini"
   cp "$work/Lumivane.ini" "$work/red.ini"
   "$wine" "$(dirname "$host")/filelock.exe" "$(windows_path "$work/Lumivane.ini")" \
@@ -437,23 +438,33 @@ settings-locked)
   for _ in $(seq 1200); do grep -q locked "$work/lock.out" && break; sleep 0.1; done
   grep -q locked "$work/lock.out" || { kill "$lock"; fail "the file was not locked: $(cat "$work/lock.out")"; }
   start
-  id=$(window '^Lumivane') || { : >"$work/release"; exit 1; }
+  window '^Lumivane' >/dev/null || { : >"$work/release"; exit 1; }
   : >"$work/release"
   wait "$lock" || fail "the lock ended badly"
-  click_slider "$id"
-  windows=$(xdotool search --onlyvisible --name '^Lumivane' 2>/dev/null | wc -l)
-  keys Return
-  # The dialog stays, and a message box says why.
+  # The dialog and its message.
   for _ in $(seq 600); do
-    [ "$(xdotool search --onlyvisible --name '^Lumivane' 2>/dev/null | wc -l)" -gt "$windows" ] && break
+    [ "$(xdotool search --onlyvisible --name '^Lumivane' 2>/dev/null | wc -l)" -ge 2 ] && break
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
   done
-  kill -0 "$pid" 2>/dev/null || fail "OK ended the dialog; the file holds: $(settings_file)"
-  [ "$(xdotool search --onlyvisible --name '^Lumivane' 2>/dev/null | wc -l)" -gt "$windows" ] \
-    || fail "OK showed no message"
-  cmp -s "$work/Lumivane.ini" "$work/red.ini" || fail "OK changed the file: $(settings_file)"
-  # Escape closes the message, then the dialog.
+  [ "$(xdotool search --onlyvisible --name '^Lumivane' 2>/dev/null | wc -l)" -ge 2 ] \
+    || fail "the dialog opened without saying the file was not read"
+  cmp -s "$work/Lumivane.ini" "$work/red.ini" || fail "the file changed at the start: $(settings_file)"
+  # The message's OK button, at its bottom right: keys typed before Qt has
+  # seen a window activated go astray, and the message opened with the
+  # dialog. Then the dialog, once it has seen a click, ends on Escape.
+  box=$(xdotool search --onlyvisible --name '^Lumivane' 2>/dev/null \
+    | while read -r shown_id; do xdotool getwindowname "$shown_id" | grep -q Settings || echo "$shown_id"; done | tail -n 1)
+  [ -n "$box" ] || fail "no message window found"
+  eval "$(xdotool getwindowgeometry --shell "$box")"
+  xdotool mousemove --window "$box" $((WIDTH - 50)) $((HEIGHT - 22)) click 1
+  for _ in $(seq 100); do
+    [ "$(xdotool search --onlyvisible --name '^Lumivane' 2>/dev/null | wc -l)" -lt 2 ] && break
+    sleep 0.1
+  done
+  [ "$(xdotool search --onlyvisible --name '^Lumivane' 2>/dev/null | wc -l)" = 1 ] || fail "the message did not close"
+  id=$(window '^Lumivane') || exit 1
+  click_slider "$id"
   for _ in $(seq 10); do
     keys Escape
     for _ in $(seq 10); do kill -0 "$pid" 2>/dev/null && sleep 0.1; done
@@ -462,14 +473,69 @@ settings-locked)
   finish
   [ "$status" = 0 ] || fail "the dialog ended with status $status"
   cmp -s "$work/Lumivane.ini" "$work/red.ini" || fail "the file changed: $(settings_file)"
-  echo "locked while the dialog opened: OK refused, the file still holds red, Escape ended with status 0"
+  echo "locked while the dialog opened: said at once, the file still holds red, Escape ended with status 0"
+  ;;
+settings-shared)
+  # Another program holds the file open for reading and writing by others
+  # but not for replacing it, as sync tools and viewers do: the dialog
+  # reads it; OK tries again for a while, then says so in a message and
+  # leaves the file. Once the program lets go, OK saves and ends.
+  printf '[General]\r\nColor1=#ff0000\r\nColor2=#ff0000\r\nColor3=#ff0000\r\n' >"$work/Lumivane.ini"
+  cp "$work/Lumivane.ini" "$work/red.ini"
+  "$wine" "$(dirname "$host")/filelock.exe" "$(windows_path "$work/Lumivane.ini")" \
+    "$(windows_path "$work/release")" shared >"$work/lock.out" 2>&1 &
+  lock=$!
+  for _ in $(seq 1200); do grep -q locked "$work/lock.out" && break; sleep 0.1; done
+  grep -q locked "$work/lock.out" || { kill "$lock"; fail "the file was not held: $(cat "$work/lock.out")"; }
+  start
+  id=$(window '^Lumivane') || { : >"$work/release"; exit 1; }
+  click_slider "$id"
+  keys End
+  windows=$(xdotool search --onlyvisible --name '^Lumivane' 2>/dev/null | wc -l)
+  keys Return
+  for _ in $(seq 600); do
+    [ "$(xdotool search --onlyvisible --name '^Lumivane' 2>/dev/null | wc -l)" -gt "$windows" ] && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  : >"$work/release"
+  wait "$lock" || fail "the hold ended badly"
+  kill -0 "$pid" 2>/dev/null || fail "OK ended the dialog while the file was held; it holds: $(settings_file)"
+  [ "$(xdotool search --onlyvisible --name '^Lumivane' 2>/dev/null | wc -l)" -gt "$windows" ] \
+    || fail "OK showed no message"
+  cmp -s "$work/Lumivane.ini" "$work/red.ini" || fail "OK changed the held file: $(settings_file)"
+  # Escape closes the message; OK again saves.
+  keys Escape
+  for _ in $(seq 100); do
+    [ "$(xdotool search --onlyvisible --name '^Lumivane' 2>/dev/null | wc -l)" -le "$windows" ] && break
+    sleep 0.1
+  done
+  keys Return
+  finish
+  [ "$status" = 0 ] || fail "the dialog ended with status $status"
+  settings_file | grep -q -x 'Fps=100' || fail "OK did not save once the file was free: $(settings_file)"
+  echo "held without delete sharing: OK waited, said so and kept the file; once free, OK saved"
+  ;;
+settings-quotes)
+  # A quote and a trailing backslash on lines that are not ours, as Notepad
+  # users write them: the red colours are read, and OK (which changes the
+  # rate only) leaves exactly one Color1 line, red.
+  printf '# settings for the 24" monitor\r\n[General]\r\nNote=C:\\Users\\me\\\r\nColor1=#ff0000\r\nColor2=#ff0000\r\nColor3=#ff0000\r\nSize=for the 24" monitor\r\n' \
+    >"$work/Lumivane.ini"
+  change_rate_then End Return
+  [ "$status" = 0 ] || fail "the dialog ended with status $status"
+  [ "$(grep -c '^Color1=' "$work/Lumivane.ini")" = 1 ] || fail "not one Color1 line: $(settings_file)"
+  grep -q "^Color1=#ff0000$(printf '\r')\$" "$work/Lumivane.ini" || fail "Color1 is not red: $(settings_file)"
+  grep -q '^Note=C:\\Users\\me\\' "$work/Lumivane.ini" || fail "the note changed: $(settings_file)"
+  echo "quotes and a trailing backslash around red: OK exited 0, one Color1 line, red"
   ;;
 settings-kept)
-  # OK sets the four keys and keeps what the user wrote around them.
+  # OK sets the keys the user changed (the rate) and those missing, and
+  # keeps what the user wrote, their own Color1 included.
   printf '# mine\r\n[General]\r\nColor1=ff0000\r\nNote=keep me\r\n[Extra]\r\nColor2=x\r\n' >"$work/Lumivane.ini"
   change_rate_then End Return
   [ "$status" = 0 ] || fail "the dialog ended with status $status"
-  expected=$(printf '# mine\n[General]\nColor1=#ff0000\nNote=keep me\nColor2=#0000ff\nColor3=#ffffff\nFps=100\n[Extra]\nColor2=x')
+  expected=$(printf '# mine\n[General]\nColor1=ff0000\nNote=keep me\nColor2=#0000ff\nColor3=#ffffff\nFps=100\n[Extra]\nColor2=x')
   [ "$(settings_file)" = "$expected" ] || fail "unexpected settings file: $(settings_file)"
   [ "$(tr -cd '\r' <"$work/Lumivane.ini" | wc -c)" = 9 ] || fail "not every line of the saved file ends in CRLF"
   echo "OK kept the comment, the unknown key and the other section: $(settings_file | tr '\n' ' ')"
