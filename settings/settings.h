@@ -56,8 +56,6 @@ public:
     // be read is remembered (readProblem()), and nothing is then saved over
     // it.
     void load(const SettingsFile &file);
-    // Why the file could not be read at the last load; empty when it could.
-    QString readProblem() const { return _sReadProblem; }
     void apply(const Overrides &overrides);
     // Why the file could not be read when loaded; empty when it could (or
     // there was none).
