@@ -352,6 +352,9 @@ void TestDialogEndToEnd::okUnderFileSizeLimitKeepsDialog()
     QVERIFY(getrlimit(RLIMIT_FSIZE, &none) == 0);
     none.rlim_cur = 0;
     QVERIFY(prlimit(pid_t(run.process->processId()), RLIMIT_FSIZE, &none, nullptr) == 0);
+    // A value changed, so that OK has something to write: an unchanged
+    // dialog leaves the file alone.
+    slideToMaximum(run.window);
     QVERIFY(click(run.ok));
     // The message opens as a second window of the program, which goes on.
     const bool settled = QTest::qWaitFor(

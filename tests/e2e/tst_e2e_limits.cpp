@@ -708,7 +708,9 @@ void TestLimits::smallStack_data()
     QTest::addColumn<QString>("mode");
     QTest::addColumn<int>("kibibytes");
     QTest::newRow("dialog at 64 KiB") << QString() << 64;
-    QTest::newRow("/s at 16 KiB") << QStringLiteral("/s") << 16;
+    // Not less: the environment and the loader use the first kibibytes
+    // before the program runs, more or fewer with the environment's size.
+    QTest::newRow("/s at 32 KiB") << QStringLiteral("/s") << 32;
 }
 
 // A stack size limit too small for the mode (ulimit -s): one line that
