@@ -2,6 +2,7 @@
 #include "settingsfile.h"
 
 #include "platform/inplacerewrite.h"
+#include "platform/settingsplace.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -30,13 +31,7 @@ SettingsFile SettingsFile::perUser()
     const QByteArray folder = Platform::userConfigFolder();
     if (folder.isEmpty())
         return besideExecutable();
-    // Named as the system's own folders are: lower case in the XDG
-    // folder, as the program is named in Windows' application data.
-#ifdef Q_OS_WIN
-    SettingsFile file(folder + "/Lumivane/Lumivane.ini");
-#else
-    SettingsFile file(folder + "/lumivane/Lumivane.ini");
-#endif
+    SettingsFile file(folder + Platform::kUserSettingsFolder + "Lumivane.ini");
     file._perUser = true;
     return file;
 }

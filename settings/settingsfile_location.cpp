@@ -5,6 +5,7 @@
 #include "settingsfile.h"
 #include "settingslocation.h"
 
+#include "platform/settingsplace.h"
 #include "platform/writeaccess.h"
 
 SettingsFile SettingsFile::standardLocation()
@@ -16,7 +17,7 @@ SettingsFile SettingsFile::standardLocation()
 #endif
     SettingsLocation::Facts facts;
     facts.perUserBuild = SettingsLocation::perUserBuild(builtPerUser);
-    facts.perUserWhereUnwritable = SettingsLocation::PerUserWhereUnwritable;
+    facts.perUserWhereUnwritable = Platform::kPerUserWhereUnwritable;
     const SettingsFile beside = besideExecutable();
     // Only asked where the answer counts: the question may make and remove
     // a file in the program's folder.

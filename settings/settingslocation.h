@@ -25,12 +25,6 @@ public:
         bool besideWritable = true;
     };
 
-#ifdef Q_OS_WIN
-    static constexpr bool PerUserWhereUnwritable = true;
-#else
-    static constexpr bool PerUserWhereUnwritable = false;
-#endif
-
     static Place choose(const Facts &facts);
 
     // Whether to choose as a build with per-user settings: as this build
