@@ -138,7 +138,9 @@ private:
                     received.emplace_back();
                 }
             }
-            for (size_t i = 0; i < clients.size(); ++i) {
+            // Only the clients polled this round: one accepted just now
+            // has no entry yet.
+            for (size_t i = 0; i + 2 < polled.size(); ++i) {
                 if (!polled[i + 2].revents)
                     continue;
                 char buffer[512];
