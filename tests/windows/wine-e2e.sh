@@ -457,9 +457,13 @@ settings-locked)
     | while read -r shown_id; do xdotool getwindowname "$shown_id" | grep -q Settings || echo "$shown_id"; done | tail -n 1)
   [ -n "$box" ] || fail "no message window found"
   eval "$(xdotool getwindowgeometry --shell "$box")"
-  xdotool mousemove --window "$box" $((WIDTH - 50)) $((HEIGHT - 22)) click 1
-  for _ in $(seq 100); do
+  # Emulated, the program may take a click before it takes input: the
+  # button is clicked again every two seconds until the message closes.
+  for round in $(seq 600); do
     [ "$(xdotool search --onlyvisible --name '^Lumivane' 2>/dev/null | wc -l)" -lt 2 ] && break
+    if [ $((round % 20)) = 1 ]; then
+      xdotool mousemove --window "$box" $((WIDTH - 50)) $((HEIGHT - 22)) click 1 2>/dev/null || true
+    fi
     sleep 0.1
   done
   [ "$(xdotool search --onlyvisible --name '^Lumivane' 2>/dev/null | wc -l)" = 1 ] || fail "the message did not close"
