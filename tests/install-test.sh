@@ -20,9 +20,10 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/install-test.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 fail() { echo "install-test: $*" >&2; exit 1; }
 
-# Staged under DESTDIR, so that no folder outside the temp one is written
-# whatever the build's folders are.
-installed_prefix="/home/Jöns Ström/.local"
+# A home named under the temporary folder, and staged under DESTDIR as
+# well, so that no folder outside the temp one is written whatever the
+# build's folders are.
+installed_prefix="$work/home/Jöns Ström/.local"
 prefix="$work/root$installed_prefix"
 # Folders a user may have already: the install adds to them, and uninstall
 # leaves them.
