@@ -6,6 +6,7 @@
 #include "platform/inplacerewrite.h"
 #include "settings/settingsfile.h"
 #include "support/permissionsenforced.h"
+#include "support/inifixture.h"
 #include "support/testmain.h"
 
 #include <QDir>
@@ -29,18 +30,6 @@ const IniText::Entries kEntries = { { QStringLiteral("Color1"), QStringLiteral("
 const QByteArray kStored("[General]\nColor1=#112233\nColor2=#445566\nColor3=#778899\nFps=42\n");
 // Someone who is not root, to own what root must not write along.
 const uid_t kOtherUser = 65534;
-
-QByteArray contentsOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(none)");
-}
-
-bool put(const QString &path, const QByteArray &contents)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size();
-}
 
 QString reasonOf(int error)
 {

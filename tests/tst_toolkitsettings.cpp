@@ -4,6 +4,7 @@
 // read or written along them. With a HOME of one's own they are kept.
 #include "platform/toolkitsettings.h"
 #include "support/dialogdriver.h"
+#include "support/inifixture.h"
 #include "support/testmain.h"
 
 #include <QColorDialog>
@@ -20,18 +21,6 @@ namespace {
 // Someone who is not root, to own what root must not write along.
 const uid_t kOtherUser = 65534;
 const QByteArray kPrecious("root's own file\n");
-
-QByteArray contentsOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(none)");
-}
-
-bool put(const QString &path, const QByteArray &contents)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size();
-}
 
 // Custom colours as the colour dialog keeps them: through the toolkit's
 // settings of the user scope, written when the process ends.

@@ -31,6 +31,18 @@ QByteArray readIni()
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+QByteArray contentsOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(none)");
+}
+
+bool put(const QString &path, const QByteArray &contents)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size();
+}
+
 QString keysDifferFromToolkit(const QByteArray &text, const SettingsFile::Values &values, const QSettings &toolkit)
 {
     const IniText::Entries lines = IniText::entries(text);

@@ -25,3 +25,9 @@ QByteArray readIni();
 // line of the key (values as read from text), the toolkit's the last.
 // Empty when they agree.
 QString keysDifferFromToolkit(const QByteArray &text, const SettingsFile::Values &values, const QSettings &toolkit);
+
+// Any file's bytes; "(none)" where it cannot be read.
+QByteArray contentsOf(const QString &path);
+
+// Writes the file whole; false when it cannot.
+bool put(const QString &path, const QByteArray &contents);
